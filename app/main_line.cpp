@@ -1,0 +1,56 @@
+#include "main_line.h"
+
+#include "drop_rules.h"
+#include "source_decoder.h"
+#include "text_export.h"
+#include "token_table.h"
+#include "toolkit.h"
+#include "window_layout.h"
+
+namespace z80 {
+
+int runProgram(const char* programPath) {
+    if (!toolkit::startToolkit(programPath)) return 1;
+    toolkit::createMainWindow();
+    buildTokenTable();
+    runEventLoop();
+    // Every file is closed by the operation that opened it, so none is open here.
+    toolkit::stopDragDropService();
+    toolkit::destroyMainWindow();
+    clearEventQueue();
+    toolkit::stopToolkit();
+    return 0;
+}
+
+void runEventLoop() {
+    for (;;) {
+        const EventKind kind = awaitEvent();
+        if (kind == EventKind::FilesDropped) handleFilesDropped();
+        if (kind == EventKind::CloseRequested) return;
+    }
+}
+
+EventKind awaitEvent() {
+    if (hasQueuedEvent()) return takeQueuedEvent();
+    takeQueuedEvent();  // releases the previous event's data
+    toolkit::waitForMessages();
+    return EventKind::Other;
+}
+
+std::string droppedFileList() {
+    const std::string& data = currentDropData();
+    return data.empty() ? std::string() : toolkit::readDroppedFileList(data);
+}
+
+void handleFilesDropped() {
+    const std::string droppedPath = drop::firstDroppedPath(droppedFileList());
+    const bool includeLineNumbers = toolkit::getBoxState(layout::kLineNumbersBox) == 1;
+    const DecodeResult decoded = decodeSourceFile(droppedPath, includeLineNumbers);
+    // A path that cannot be opened leaves the view as it was and saves nothing.
+    if (decoded.status == DecodeStatus::CannotOpen) return;
+    toolkit::setSourceText(decoded.text);
+    if (toolkit::getBoxState(layout::kAutoSaveBox) != 0)
+        exportDecodedText(droppedPath, decoded.text);
+}
+
+}  // namespace z80

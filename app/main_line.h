@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+
+#include "event_queue.h"
+
+// The program's main line, the same for every toolkit: start-up, the event loop, the
+// handling of a drop, shutdown.
+
+namespace z80 {
+
+// Runs the whole program and gives its exit code.
+int runProgram(const char* programPath);
+
+// Takes events until a close request comes.
+void runEventLoop();
+
+// The next event: a queued one at once, otherwise the next window-system message, which
+// the window handles and which is of no interest to the loop.
+EventKind awaitEvent();
+
+// The dropped-file list of the event awaitEvent last returned; empty for other events.
+std::string droppedFileList();
+
+// Decodes the first dropped path, shows its text and, with AutoSave ticked, saves it.
+void handleFilesDropped();
+
+}  // namespace z80

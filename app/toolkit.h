@@ -1,0 +1,51 @@
+#pragma once
+
+#include <string>
+
+#include "decoded_text.h"
+
+// What the main line needs from a windowing toolkit. Each toolkit folder (qt/, win32/)
+// implements these plain functions once; the build links exactly one of them.
+// Everything runs on the one thread that owns the window.
+
+namespace z80::toolkit {
+
+// Starts the toolkit's services, the operating system's drag-and-drop service among them.
+// False when there is no desktop to open a window on; the reason goes to standard error.
+bool startToolkit(const char* programPath);
+
+// Opens MainWindow with SourceView, LineNumbersBox and AutoSaveBox, and registers
+// SourceView as a drop target for file lists (enableFileDrop). Checks no result.
+void createMainWindow();
+
+// 1 when the check box named by controlNumber is ticked, 0 when not or when the number
+// names no check box.
+int getBoxState(int controlNumber);
+
+// Replaces the whole content of SourceView; the view then shows the first line, scrolled
+// fully left, with the caret at the start.
+void setSourceText(const DecodedText& text);
+
+// The data formats and actions a drop target can be registered for.
+enum class DropFormat { FileList };
+enum DropActions : unsigned { DropCopy = 1 };
+
+// Registers a control as a drop target for format with the allowed actions; a number
+// that names no control does nothing.
+void enableFileDrop(int controlNumber, DropFormat format, unsigned actions);
+
+// Blocks, with no time limit, until the window system has at least one message, and lets
+// the window and its controls handle what is there. The drop handler and the close
+// request queue their events (event_queue.h) while this runs.
+void waitForMessages();
+
+// The dropped-file list (paths joined by line feeds) held by the data that the drop
+// handler queued with a FilesDropped event.
+std::string readDroppedFileList(const std::string& dropData);
+
+// Shutdown, in this order.
+void stopDragDropService();
+void destroyMainWindow();
+void stopToolkit();
+
+}  // namespace z80::toolkit

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// The only place in decode/ that talks to the operating system. One implementation per
+// platform (file_access_posix.cpp, file_access_win32.cpp); the build picks one.
+// Paths are 8-bit strings: bytes as they are on POSIX, UTF-8 on Windows.
+
+namespace z80 {
+
+// An open file, closed when it goes out of scope. Failures come back as values; the
+// reason is the operating system's own text.
+class File {
+  public:
+    File() = default;
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    ~File();
+
+    // Opens an existing regular file for reading only, letting others read but not write
+    // it while it is open. Never creates anything, and never blocks on a FIFO or device:
+    // anything that is not a regular file is refused.
+    static File openSourceForReading(const std::string& path, std::string& reason);
+
+    // Creates the file for reading and writing with normal attributes, replacing any
+    // existing file of that name; others may read it, not write it.
+    static File createReplacing(const std::string& path, std::string& reason);
+
+    // Opens an existing file for writing only and cuts it to length zero, keeping its
+    // attributes; others may read it. Never creates a file.
+    static File openExistingTruncated(const std::string& path, std::string& reason);
+
+    bool isOpen() const { return handle_ != kNoHandle; }
+
+    // Bytes read into buffer, 0 at the end of the file, -1 on a read error (see reason).
+    std::ptrdiff_t read(void* buffer, std::size_t size, std::string& reason);
+
+    // Writes every byte or reports why not.
+    bool writeAll(const void* data, std::size_t size, std::string& reason);
+
+    // Closes the file; false when the system reports that data could not be kept.
+    bool close(std::string& reason);
+
+  private:
+    static constexpr std::intptr_t kNoHandle = -1;
+    explicit File(std::intptr_t handle) : handle_(handle) {}
+    std::intptr_t handle_ = kNoHandle;
+};
+
+}  // namespace z80

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# End-to-end checks of the batch converter: exit codes, messages, files written.
+# usage: cli_test.sh COMMAND...   (the converter, possibly behind an emulator)
+set -u
+cli=("$@")
+work=$(mktemp -d)
+trap 'chmod -R u+rwx "$work"; rm -rf "$work"' EXIT
+cd "$work" || exit 1
+failures=0 passes=0
+
+check() {  # check NAME CONDITION...
+  local name=$1; shift
+  if "$@"; then passes=$((passes + 1)); else echo "FAIL: $name" >&2; failures=$((failures + 1)); fi
+}
+same() { [ "$1" = "$2" ] || { printf '  got:  %q\n  want: %q\n' "$1" "$2" >&2; return 1; }; }
+hex() { od -An -tx1 -v "$1" | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'; }
+
+# line 10: A, tab, LD ; then the end marker and bytes that are never read
+printf '\x0a\x00\x80\x0a\xb3\x00\xff\xff\x01\x00\x81\x00' > GAME.S
+printf '\x05\x00\x80\x00' > FIVE.S
+cp GAME.S GAME.orig
+
+"${cli[@]}" GAME.S FIVE.S > out 2> err; rc=$?
+check "two files: exit 0" same "$rc" 0
+check "two files: silent" same "$(cat out err)" ""
+check "GAME.S.txt bytes" same "$(hex GAME.S.txt)" "41 09 4c 44 20 0d 0a 0d 0a"
+check "source unchanged" cmp -s GAME.S GAME.orig
+
+"${cli[@]}" -n FIVE.S; rc=$?
+check "-n: exit 0" same "$rc" 0
+check "-n: replaces FIVE.S.txt" same "$(hex FIVE.S.txt)" "35 20 41 0d 0a 0d 0a"
+
+out=$("${cli[@]}" --line-numbers --stdout GAME.S | od -An -tx1 | tr -s ' \n' ' ')
+check "-c writes the text, no extra line end" same "$out" " 31 30 20 41 09 4c 44 20 0d 0a "
+out=$("${cli[@]}" -nc - < FIVE.S | od -An -tx1 | tr -s ' \n' ' ')
+check "'-' reads standard input" same "$out" " 35 20 41 0d 0a "
+
+mkdir FOLDER
+"${cli[@]}" MISSING.S FOLDER GAME.S > out 2> err; rc=$?
+check "failures: exit 1" same "$rc" 1
+check "failures: one line each, others still done" same "$(cat err)" \
+  "z80recode-cli: MISSING.S: No such file or directory
+z80recode-cli: FOLDER: Is a directory"
+check "missing source not created" test ! -e MISSING.S
+check "no output for a missing source" test ! -e MISSING.S.txt
+
+mkdir GAME2.S.txt && cp GAME.S GAME2.S
+"${cli[@]}" GAME2.S 2> err; rc=$?
+check "save failure: exit 1" same "$rc" 1
+check "save failure names the output" grep -q '^z80recode-cli: .*GAME2.S.txt: ' err
+
+for args in "" "-x GAME.S" "--bogus GAME.S" "- "; do
+  # shellcheck disable=SC2086
+  "${cli[@]}" $args > out 2> err; rc=$?
+  check "usage error '$args': exit 2" same "$rc" 2
+  check "usage error '$args': usage on stderr" grep -q '^usage: z80recode-cli' err
+  check "usage error '$args': nothing on stdout" same "$(cat out)" ""
+done
+
+"${cli[@]}" --help > out; rc=$?
+check "--help: exit 0 and usage" same "$rc:$(head -c 6 out)" "0:usage:"
+check "--version" grep -q '^z80recode-cli [0-9]' <("${cli[@]}" --version)
+
+echo "cli: $passes passed, $failures failed"
+[ "$failures" -eq 0 ]

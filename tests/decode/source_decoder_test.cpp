@@ -1,0 +1,228 @@
+#include "source_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "test_files.h"
+#include "token_table.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace z80 {
+namespace {
+
+using test::bytesOf;
+using test::SourceBuilder;
+
+struct DecodeCase {
+    const char* name;
+    std::string source;
+    std::string withNumbers;
+    std::string withoutNumbers;
+};
+
+TEST(DecodeSource, Cases) {
+    const DecodeCase cases[] = {
+        {"empty file", "", "", ""},
+        {"end marker first", bytesOf("\xFF\xFF\x0A\x00\x80\x00"), "", ""},
+        {"line with tab and LD", bytesOf("\x0A\x00\x80\x0A\xB3\x00\xFF\xFF"), "10 A\tLD \r\n",
+         "A\tLD \r\n"},
+        {"empty body", bytesOf("\x05\x00\x00\xFF\xFF"), "5 \r\n", "\r\n"},
+        {"records after the end marker are never read",
+         bytesOf("\x01\x00\x80\x00\xFF\xFF\x02\x00\x81\x00"), "1 A\r\n", "A\r\n"},
+        {"ends right after a terminator", bytesOf("\x01\x00\x80\x00\x02\x00\x81\x00"),
+         "1 A\r\n2 ADC \r\n", "A\r\nADC \r\n"},
+        {"ends inside a body", bytesOf("\x01\x00\xB3\x41"), "1 LD A\r\n", "LD A\r\n"},
+        {"ends right after a line number", bytesOf("\x01\x00\x80\x00\x07\x00"), "1 A\r\n7 \r\n",
+         "A\r\n\r\n"},
+        {"single byte after a terminator", bytesOf("\x01\x00\x80\x00\xC8"), "1 A\r\n200 \r\n",
+         "A\r\n\r\n"},
+        {"most negative", bytesOf("\x00\x80\x00"), "-32768 \r\n", "\r\n"},
+        {"minus two", bytesOf("\xFE\xFF\x00"), "-2 \r\n", "\r\n"},
+        {"largest", bytesOf("\xFF\x7F\x00"), "32767 \r\n", "\r\n"},
+        {"zero", bytesOf("\x00\x00\x00"), "0 \r\n", "\r\n"},
+        {"FF 00 is 255, not the end marker", bytesOf("\xFF\x00\x00"), "255 \r\n", "\r\n"},
+        {"0D is shown, never a line break", bytesOf("\x01\x00\x0D\x41\x0D\x00"), "1 [#D]A[#D]\r\n",
+         "[#D]A[#D]\r\n"},
+        {"control codes and delete", bytesOf("\x01\x00\x01\x09\x1F\x20\x7F\x00"),
+         "1 [#1][#9][#1F] \x7F\r\n", "[#1][#9][#1F] \x7F\r\n"},
+        {"bytes E6 to FF stand for themselves", bytesOf("\x01\x00\xE5\xE6\xFE\xFF\x00"),
+         "1 INCBIN \xE6\xFE\xFF\r\n", "INCBIN \xE6\xFE\xFF\r\n"},
+    };
+    for (const DecodeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DecodeResult with = decodeSourceBytes(c.source, true);
+        EXPECT_EQ(with.status, DecodeStatus::Decoded);
+        EXPECT_EQ(with.text, c.withNumbers);
+        EXPECT_EQ(decodeSourceBytes(c.source, false).text, c.withoutNumbers);
+    }
+}
+
+// A short file cut at every length: each cut must give exactly its partial text.
+TEST(DecodeSource, TruncationSweep) {
+    const std::string source = bytesOf("\x0A\x00\x80\x0A\xB3\x00\x14\x00\x81\x00\xFF\xFF");
+    const std::vector<std::string> expected = {
+        "",                                  // 0
+        "10 \r\n",                           // 1: a lone byte is a line number
+        "10 \r\n",                           // 2
+        "10 A\r\n",                          // 3
+        "10 A\t\r\n",                        // 4
+        "10 A\tLD \r\n",                     // 5
+        "10 A\tLD \r\n",                     // 6
+        "10 A\tLD \r\n20 \r\n",              // 7
+        "10 A\tLD \r\n20 \r\n",              // 8
+        "10 A\tLD \r\n20 ADC \r\n",          // 9
+        "10 A\tLD \r\n20 ADC \r\n",          // 10
+        "10 A\tLD \r\n20 ADC \r\n255 \r\n",  // 11: FF alone, high byte 0
+        "10 A\tLD \r\n20 ADC \r\n",          // 12: the end marker
+    };
+    ASSERT_EQ(expected.size(), source.size() + 1);
+    for (std::size_t length = 0; length <= source.size(); ++length) {
+        SCOPED_TRACE(length);
+        const DecodeResult result = decodeSourceBytes(source.substr(0, length), true);
+        EXPECT_EQ(result.text, expected[length]);
+        EXPECT_EQ(result.status, DecodeStatus::Decoded);
+    }
+}
+
+// Byte-at-a-time decoding straight from the rules, to compare the block-wise decoder with.
+std::string referenceDecode(const std::string& bytes, bool numbers, std::size_t& lines) {
+    const TokenTable& table = buildTokenTable();
+    std::string text;
+    std::size_t pos = 0;
+    auto next = [&]() -> unsigned {
+        return pos < bytes.size() ? static_cast<unsigned char>(bytes[pos++]) : 0u;
+    };
+    lines = 0;
+    while (pos < bytes.size()) {
+        const unsigned low = next();
+        const unsigned high = next();
+        const int value = static_cast<std::int16_t>(static_cast<std::uint16_t>(low | high << 8));
+        if (value == -1) break;
+        ++lines;
+        if (numbers) text += std::to_string(value) + " ";
+        for (unsigned b = next(); b != 0; b = next()) text += table[b];
+        text += "\r\n";
+    }
+    return text;
+}
+
+// Files of many blocks, with records of every length, so that line numbers, bodies and
+// terminators fall on every side of each 4096-byte block boundary.
+TEST(DecodeSource, AgreesWithByteAtATimeDecodingAcrossBlocks) {
+    std::mt19937 random(1234);
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        std::string source;
+        const std::size_t size = 4096 * 3 + random() % 4096;
+        while (source.size() < size) {
+            source += static_cast<char>(random() % 256);
+            source += static_cast<char>(random() % 127);  // keeps FF FF rare
+            const std::size_t body = random() % (round < 20 ? 20 : 5000);
+            for (std::size_t i = 0; i < body; ++i) source += static_cast<char>(1 + random() % 255);
+            source += '\0';
+        }
+        source.resize(size);
+        for (bool numbers : {true, false}) {
+            std::size_t lines = 0;
+            const std::string expected = referenceDecode(source, numbers, lines);
+            const DecodeResult result = decodeSourceBytes(source, numbers);
+            ASSERT_EQ(result.text, expected);
+            EXPECT_EQ(result.lineCount, lines);
+        }
+    }
+}
+
+TEST(DecodeSource, LineNumberSplitAcrossTwoBlocks) {
+    // The first record takes 4095 bytes, so the next line number's two bytes are the last
+    // byte of the first block and the first byte of the second.
+    const std::string source =
+        SourceBuilder().line(1, std::string(4092, 'x')).line(-300, {0xB3}).end().bytes();
+    ASSERT_EQ(source[4095], static_cast<char>(0xD4));  // low byte of -300
+    test::TempDir dir;
+    const std::string path = dir.file("SPLIT.S");
+    test::writeFile(path, source);
+    const DecodeResult result = decodeSourceFile(path, true);
+    EXPECT_EQ(result.status, DecodeStatus::Decoded);
+    EXPECT_EQ(result.text, "1 " + std::string(4092, 'x') + "\r\n-300 LD \r\n");
+    EXPECT_EQ(result.lineCount, 2u);
+}
+
+TEST(DecodeSourceFile, DecodesAFileWithoutChangingIt) {
+    test::TempDir dir;
+    const std::string path = dir.file("GAME.S");
+    const std::string source = SourceBuilder().line(10, {0x80, 0x0A, 0xB3}).end().bytes() + "junk";
+    test::writeFile(path, source);
+    const auto before = std::filesystem::last_write_time(path);
+    const DecodeResult result = decodeSourceFile(path, true);
+    EXPECT_EQ(result.status, DecodeStatus::Decoded);
+    EXPECT_EQ(result.text, "10 A\tLD \r\n");
+    EXPECT_EQ(test::readFile(path), source);
+    EXPECT_EQ(std::filesystem::last_write_time(path), before);
+}
+
+TEST(DecodeSourceFile, MissingPathIsNotCreated) {
+    test::TempDir dir;
+    const std::string path = dir.file("GONE.S");
+    const DecodeResult result = decodeSourceFile(path, false);
+    EXPECT_EQ(result.status, DecodeStatus::CannotOpen);
+    EXPECT_FALSE(result.reason.empty());
+    EXPECT_TRUE(result.text.empty());
+    EXPECT_FALSE(test::fileExists(path));
+}
+
+TEST(DecodeSourceFile, FolderAndEmptyPathCannotBeOpened) {
+    test::TempDir dir;
+    for (const std::string& path : {dir.path().string(), std::string()}) {
+        SCOPED_TRACE(path);
+        const DecodeResult result = decodeSourceFile(path, false);
+        EXPECT_EQ(result.status, DecodeStatus::CannotOpen);
+        EXPECT_FALSE(result.reason.empty());
+    }
+}
+
+#ifndef _WIN32
+TEST(DecodeSourceFile, ReadOnlyFileDecodes) {
+    test::TempDir dir;
+    const std::string path = dir.file("ROM.S");
+    test::writeFile(path, SourceBuilder().line(1, {0x80}).end().bytes());
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "running as root: mode bits do not stop root from writing, so "
+                        "this shows nothing here (CI also runs it as an ordinary user)";
+    const DecodeResult result = decodeSourceFile(path, false);
+    EXPECT_EQ(result.status, DecodeStatus::Decoded);
+    EXPECT_EQ(result.text, "A\r\n");
+}
+
+TEST(DecodeSourceFile, UnreadableFileGivesTheSystemsReason) {
+    if (::geteuid() == 0) GTEST_SKIP() << "running as root: every file is readable";
+    test::TempDir dir;
+    const std::string path = dir.file("LOCKED.S");
+    test::writeFile(path, "\x01");
+    ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+    const DecodeResult result = decodeSourceFile(path, false);
+    EXPECT_EQ(result.status, DecodeStatus::CannotOpen);
+    EXPECT_EQ(result.reason, "Permission denied");
+}
+
+// A FIFO with no writer would block an ordinary open for ever.
+TEST(DecodeSourceFile, FifoIsRefusedWithoutBlocking) {
+    test::TempDir dir;
+    const std::string path = dir.file("PIPE");
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    const DecodeResult result = decodeSourceFile(path, false);
+    EXPECT_EQ(result.status, DecodeStatus::CannotOpen);
+    EXPECT_EQ(result.reason, "not a regular file");
+}
+#endif
+
+}  // namespace
+}  // namespace z80

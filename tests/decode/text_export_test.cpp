@@ -1,0 +1,98 @@
+#include "text_export.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "source_decoder.h"
+#include "test_files.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace z80 {
+namespace {
+
+TEST(ExportDecodedText, WritesTextAndOneMoreLineEnd) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string file;
+    };
+    const Case cases[] = {
+        {"empty text", "", "\r\n"},
+        {"one line", "5 A\r\n", "5 A\r\n\r\n"},
+        {"tabs and bytes E6 to FF unchanged", "\tLD \xE6\xFF\r\n", "\tLD \xE6\xFF\r\n\r\n"},
+    };
+    test::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dropped = dir.file("GAME.S");
+        const ExportResult result = exportDecodedText(dropped, c.text);
+        EXPECT_TRUE(result.saved) << result.reason;
+        EXPECT_EQ(result.outputPath, dropped + ".txt");
+        EXPECT_EQ(test::readFile(dropped + ".txt"), c.file);
+    }
+}
+
+TEST(ExportDecodedText, DecodedRecordSavesExactBytes) {
+    test::TempDir dir;
+    const std::string dropped = dir.file("FIVE.S");
+    test::writeFile(dropped, test::SourceBuilder().line(5, {0x80}).bytes());
+    const DecodeResult decoded = decodeSourceFile(dropped, true);
+    ASSERT_TRUE(exportDecodedText(dropped, decoded.text).saved);
+    EXPECT_EQ(test::readFile(dropped + ".txt"), test::bytesOf("\x35\x20\x41\x0D\x0A\x0D\x0A"));
+}
+
+TEST(ExportDecodedText, ReplacesAnExistingFileAndKeepsTheExtension) {
+    test::TempDir dir;
+    const std::string dropped = dir.file("NOTES.txt");
+    test::writeFile(dropped + ".txt", std::string(1000, 'o'));
+    const ExportResult result = exportDecodedText(dropped, "new\r\n");
+    EXPECT_TRUE(result.saved);
+    EXPECT_EQ(result.outputPath, dir.file("NOTES.txt.txt"));
+    EXPECT_EQ(test::readFile(dir.file("NOTES.txt.txt")), "new\r\n\r\n");
+}
+
+TEST(ExportDecodedText, FailureIsReportedAndWritesNothing) {
+    test::TempDir dir;
+    // The output name is taken by a folder: neither creating nor truncating can work.
+    const std::string dropped = dir.file("DIR.S");
+    std::filesystem::create_directory(dropped + ".txt");
+    const ExportResult result = exportDecodedText(dropped, "text\r\n");
+    EXPECT_FALSE(result.saved);
+    EXPECT_FALSE(result.reason.empty());
+    EXPECT_TRUE(std::filesystem::is_directory(dropped + ".txt"));
+}
+
+#ifndef _WIN32
+// A file that may be written but not read cannot be created for reading and writing, so
+// the export falls back to truncating it in place, keeping its mode.
+TEST(ExportDecodedText, WriteOnlyFileIsTruncatedInPlace) {
+    if (::geteuid() == 0) GTEST_SKIP() << "running as root: mode bits do not apply";
+    test::TempDir dir;
+    const std::string dropped = dir.file("W.S");
+    test::writeFile(dropped + ".txt", std::string(100, 'o'));
+    ASSERT_EQ(::chmod((dropped + ".txt").c_str(), 0200), 0);
+    const ExportResult result = exportDecodedText(dropped, "x\r\n");
+    EXPECT_TRUE(result.saved) << result.reason;
+    ASSERT_EQ(::chmod((dropped + ".txt").c_str(), 0600), 0);
+    EXPECT_EQ(test::readFile(dropped + ".txt"), "x\r\n\r\n");
+}
+
+TEST(ExportDecodedText, WriteErrorIsReported) {
+    // /dev/full accepts the open and fails every write with "No space left on device".
+    if (!test::fileExists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    test::TempDir dir;
+    const std::string dropped = dir.file("FULL.S");
+    ASSERT_EQ(::symlink("/dev/full", (dropped + ".txt").c_str()), 0);
+    const ExportResult result = exportDecodedText(dropped, "text\r\n");
+    EXPECT_FALSE(result.saved);
+    EXPECT_EQ(result.reason, "No space left on device");
+}
+#endif
+
+}  // namespace
+}  // namespace z80

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+
+// Helpers for tests that work on real files: a private folder removed afterwards, and
+// tokenised sources built from readable parts instead of opaque blobs.
+
+namespace z80::test {
+
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    // Full path of name inside the folder, as the 8-bit string the program works with.
+    std::string file(const std::string& name) const;
+
+  private:
+    std::filesystem::path path_;
+};
+
+void writeFile(const std::string& path, const std::string& bytes);
+std::string readFile(const std::string& path);
+bool fileExists(const std::string& path);
+
+// Builds a tokenised source: records of a line number and body bytes, then the end marker.
+class SourceBuilder {
+  public:
+    SourceBuilder& line(int number, std::initializer_list<std::uint8_t> body);
+    SourceBuilder& line(int number, const std::string& body);
+    SourceBuilder& raw(std::initializer_list<std::uint8_t> bytes);
+    SourceBuilder& end();  // FF FF
+    const std::string& bytes() const { return bytes_; }
+
+  private:
+    void number(int value);
+    std::string bytes_;
+};
+
+// Bytes written as a string literal: "\x0A\x00\x80" has zeros a C string would lose.
+template <std::size_t N>
+std::string bytesOf(const char (&literal)[N]) {
+    return std::string(literal, N - 1);
+}
+
+}  // namespace z80::test
