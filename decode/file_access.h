@@ -36,6 +36,10 @@ class File {
 
     bool isOpen() const { return handle_ != kNoHandle; }
 
+    // The file's size in bytes, or -1 when the system cannot tell; only a hint for
+    // sizing buffers, since the file may change while it is read.
+    std::int64_t size() const;
+
     // Bytes read into buffer, 0 at the end of the file, -1 on a read error (see reason).
     std::ptrdiff_t read(void* buffer, std::size_t size, std::string& reason);
 

@@ -82,6 +82,12 @@ File File::openExistingTruncated(const std::string& path, std::string& reason) {
     return File(fd);
 }
 
+std::int64_t File::size() const {
+    struct stat info {};
+    if (::fstat(static_cast<int>(handle_), &info) != 0) return -1;
+    return static_cast<std::int64_t>(info.st_size);
+}
+
 std::ptrdiff_t File::read(void* buffer, std::size_t size, std::string& reason) {
     for (;;) {
         const ssize_t got = ::read(static_cast<int>(handle_), buffer, size);

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <new>
 
 #include "file_access.h"
@@ -35,140 +36,128 @@ const PackedTable& packedTable() {
     return packed;
 }
 
-// Reads through a 4096-byte buffer, refilled block by block. Reading past the end, or
-// after a failed read, gives 0 and is remembered: a cut-short file never reads garbage.
-template <class ReadBlock>
-class BlockReader {
+// Decodes the file block by block. A record may run across any number of blocks, so
+// where the last block stopped inside a record is kept between blocks.
+class RecordDecoder {
   public:
-    explicit BlockReader(ReadBlock readBlock) : readBlock_(readBlock) {}
+    RecordDecoder(bool includeLineNumbers, DecodeResult& result)
+        : includeLineNumbers_(includeLineNumbers), result_(result), table_(packedTable()) {}
 
-    // True when no byte is left (the end of the file or a failed read).
-    bool atEnd() { return pos_ == end_ && !refill(); }
-
-    std::uint8_t readByte() {
-        if (pos_ == end_ && !refill()) return 0;
-        return buffer_[pos_++];
-    }
-
-    // The unread bytes of the current block, refilling first when it is used up; empty at
-    // the end.
-    const std::uint8_t* span(std::size_t& count) {
-        if (pos_ == end_) refill();
-        count = end_ - pos_;
-        return buffer_.data() + pos_;
-    }
-    void skip(std::size_t count) { pos_ += count; }
-
-    bool failed() const { return failed_; }
-    const std::string& reason() const { return reason_; }
-
-  private:
-    bool refill() {
-        if (ended_) return false;
-        const std::ptrdiff_t got = readBlock_(buffer_.data(), buffer_.size(), reason_);
-        if (got <= 0) {
-            ended_ = true;
-            failed_ = got < 0;
-            return false;
+    // Decodes one block; false once the end marker has been met (the rest is never read).
+    bool decodeBlock(const std::uint8_t* bytes, std::size_t count) {
+        // Every input byte yields at most 8 output bytes, a slot copy writes at most 8
+        // bytes past its text, and a line number ("-32768 ") may complete on one byte.
+        reserve(count * 8 + 16);
+        char* out = buffer_.data() + used_;
+        const std::uint8_t* p = bytes;
+        const std::uint8_t* const end = bytes + count;
+        // Locals, not members: stores through out may alias anything, and the compiler
+        // would reload members after each one.
+        const auto* const text = table_.text.data();
+        const std::uint8_t* const length = table_.length.data();
+        while (p < end) {
+            if (where_ == Where::Body) {
+                // The hot loop: bodies are most of the file.
+                std::uint8_t b = 1;
+                while (p < end && (b = *p++) != 0) {
+                    std::memcpy(out, text[b].data(), 8);
+                    out += length[b];
+                }
+                if (b != 0) break;
+                *out++ = '\r';
+                *out++ = '\n';
+                where_ = Where::NumberLow;
+            } else if (where_ == Where::NumberLow) {
+                low_ = *p++;
+                where_ = Where::NumberHigh;
+            } else {
+                const auto number =
+                    static_cast<std::int16_t>(static_cast<std::uint16_t>(low_ | *p++ << 8));
+                if (number == -1) {
+                    used_ = static_cast<std::size_t>(out - buffer_.data());
+                    where_ = Where::Ended;
+                    return false;
+                }
+                out = startLine(out, number);
+            }
         }
-        pos_ = 0;
-        end_ = static_cast<std::size_t>(got);
+        used_ = static_cast<std::size_t>(out - buffer_.data());
         return true;
     }
 
-    ReadBlock readBlock_;
-    std::array<std::uint8_t, kBlockSize> buffer_;
-    std::size_t pos_ = 0;
-    std::size_t end_ = 0;
-    bool ended_ = false;
-    bool failed_ = false;
-    std::string reason_;
-};
-
-// Collects output in a small buffer and hands it to the text in large appends, so the
-// hot loop writes to memory without a size check per byte.
-class TextWriter {
-  public:
-    // Every input byte yields at most 8 output bytes; a slot copy may write 8 past that.
-    static constexpr std::size_t kMaxPerByte = 8;
-    static constexpr std::size_t kMaxLineStart = 8;  // "-32768 "
-    static constexpr std::size_t kCapacity = kBlockSize * kMaxPerByte + 64;
-
-    explicit TextWriter(DecodedText& text) : text_(text) {}
-    ~TextWriter() { flush(); }
-
-    // Makes room for the output of count more input bytes and returns where it goes.
-    char* reserve(std::size_t count) {
-        if (kCapacity - used_ < count * kMaxPerByte + kMaxLineStart + 8) flush();
-        return buffer_.data() + used_;
-    }
-    void commit(char* end) { used_ = static_cast<std::size_t>(end - buffer_.data()); }
-    void flush() {
-        text_.append(buffer_.data(), used_);
-        used_ = 0;
+    // The end of the file acts as a zero byte inside a record, so a record cut short still
+    // ends its line; a lone byte left for a line number is that number with a high byte 0.
+    void finish() {
+        reserve(32);
+        char* out = buffer_.data() + used_;
+        if (where_ == Where::NumberHigh) out = startLine(out, static_cast<std::int16_t>(low_));
+        if (where_ == Where::Body) {
+            *out++ = '\r';
+            *out++ = '\n';
+        }
+        used_ = static_cast<std::size_t>(out - buffer_.data());
+        flush();
     }
 
   private:
-    DecodedText& text_;
-    std::array<char, kCapacity> buffer_;
+    enum class Where { NumberLow, NumberHigh, Body, Ended };
+    static constexpr std::size_t kCapacity = kBlockSize * 8 + 64;
+
+    char* startLine(char* out, std::int16_t number) {
+        ++result_.lineCount;
+        if (includeLineNumbers_) {
+            out = std::to_chars(out, out + 6, number).ptr;
+            *out++ = ' ';
+        }
+        where_ = Where::Body;
+        return out;
+    }
+
+    void reserve(std::size_t room) {
+        if (kCapacity - used_ < room) flush();
+    }
+    void flush() {
+        result_.text.append(buffer_.data(), used_);
+        used_ = 0;
+    }
+
+    const bool includeLineNumbers_;
+    DecodeResult& result_;
+    const PackedTable& table_;
+    Where where_ = Where::NumberLow;
+    std::uint8_t low_ = 0;
     std::size_t used_ = 0;
+    std::array<char, kCapacity> buffer_;
 };
 
-template <class ReadBlock>
-void decodeRecords(BlockReader<ReadBlock>& reader, bool includeLineNumbers, DecodeResult& result) {
-    const PackedTable& table = packedTable();
-    TextWriter writer(result.text);
-    while (!reader.atEnd()) {
-        // A single byte left at the end gives that byte with a high byte of 0.
-        const std::uint8_t low = reader.readByte();
-        const std::uint8_t high = reader.readByte();
-        const auto number = static_cast<std::int16_t>(static_cast<std::uint16_t>(low | high << 8));
-        if (number == -1) break;
-        ++result.lineCount;
-        if (includeLineNumbers) {
-            char* out = writer.reserve(0);
-            out = std::to_chars(out, out + 7, number).ptr;
-            *out++ = ' ';
-            writer.commit(out);
-        }
-        // The body runs to its zero byte; the end of the file counts as one.
-        for (;;) {
-            std::size_t count = 0;
-            const std::uint8_t* bytes = reader.span(count);
-            if (count == 0) break;
-            char* out = writer.reserve(count);
-            std::size_t i = 0;
-            for (; i < count && bytes[i] != 0; ++i) {
-                std::memcpy(out, table.text[bytes[i]].data(), 8);
-                out += table.length[bytes[i]];
-            }
-            writer.commit(out);
-            if (i < count) {
-                reader.skip(i + 1);
-                break;
-            }
-            reader.skip(count);
-        }
-        char* out = writer.reserve(0);
-        *out++ = '\r';
-        *out++ = '\n';
-        writer.commit(out);
+// Room for the text of a source of inputSize bytes, so that a typical file is decoded
+// without the text being copied as it grows. Untouched room costs no memory.
+void reserveText(DecodedText& text, std::int64_t inputSize) {
+    if (inputSize <= 0) return;
+    try {
+        text.reserve(static_cast<std::size_t>(inputSize) * 2 + 64);
+    } catch (const std::exception&) {
+        // Too large to reserve at once: the text grows as it needs instead.
     }
 }
 
+// Feeds 4096-byte blocks from readBlock to the decoder. A failed read ends decoding like
+// the end of the file, and is reported with what was decoded before it.
 template <class ReadBlock>
 void decodeWith(ReadBlock readBlock, bool includeLineNumbers, DecodeResult& result) {
-    BlockReader<ReadBlock> reader(readBlock);
     try {
-        decodeRecords(reader, includeLineNumbers, result);
+        RecordDecoder decoder(includeLineNumbers, result);
+        std::array<std::uint8_t, kBlockSize> block;
+        for (;;) {
+            const std::ptrdiff_t got = readBlock(block.data(), block.size(), result.reason);
+            if (got < 0) result.status = DecodeStatus::ReadError;
+            if (got <= 0) break;
+            if (!decoder.decodeBlock(block.data(), static_cast<std::size_t>(got))) break;
+        }
+        decoder.finish();
     } catch (const std::bad_alloc&) {
         result.status = DecodeStatus::ReadError;
         result.reason = "not enough memory for the decoded text";
-        return;
-    }
-    if (reader.failed()) {
-        result.status = DecodeStatus::ReadError;
-        result.reason = reader.reason();
     }
 }
 
@@ -181,6 +170,7 @@ DecodeResult decodeSourceFile(const std::string& path, bool includeLineNumbers) 
         result.status = DecodeStatus::CannotOpen;
         return result;
     }
+    reserveText(result.text, file.size());
     decodeWith([&file](std::uint8_t* buffer, std::size_t size,
                        std::string& reason) { return file.read(buffer, size, reason); },
                includeLineNumbers, result);
@@ -191,6 +181,7 @@ DecodeResult decodeSourceFile(const std::string& path, bool includeLineNumbers) 
 
 DecodeResult decodeSourceBytes(const std::string& bytes, bool includeLineNumbers) {
     DecodeResult result;
+    reserveText(result.text, static_cast<std::int64_t>(bytes.size()));
     std::size_t offset = 0;
     decodeWith(
         [&](std::uint8_t* buffer, std::size_t size, std::string&) {
