@@ -120,6 +120,12 @@ File File::openExistingTruncated(const std::string& path, std::string& reason) {
     return handle == INVALID_HANDLE_VALUE ? File() : File(reinterpret_cast<std::intptr_t>(handle));
 }
 
+std::int64_t File::size() const {
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(toHandle(handle_), &size)) return -1;
+    return static_cast<std::int64_t>(size.QuadPart);
+}
+
 std::ptrdiff_t File::read(void* buffer, std::size_t size, std::string& reason) {
     DWORD got = 0;
     const DWORD want = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
