@@ -122,7 +122,7 @@ File File::openExistingTruncated(const std::string& path, std::string& reason) {
 
 std::int64_t File::size() const {
     LARGE_INTEGER size{};
-    if (!GetFileSizeEx(toHandle(handle_), &size)) return -1;
+    if (!GetFileSizeEx(handleOf(handle_), &size)) return -1;
     return static_cast<std::int64_t>(size.QuadPart);
 }
 
