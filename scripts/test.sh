@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Builds and tests everything, from a fresh Debian 12 machine on:
+#   1. installs the missing Debian packages (scripts/install-deps.sh; as root or via sudo);
+#   2. the Linux build: unit tests, the batch converter, the Qt window offscreen and end to
+#      end under Xvfb; as root, the unit tests once more as an ordinary user;
+#   3. the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz seed
+#      corpus, and a bounded fuzz run (Z80_FUZZ_SECONDS, default 60);
+#   4. the Windows cross build and its tests under Wine (skipped with Z80_SKIP_WINDOWS=1).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+jobs=$(nproc)
+step() { printf '\n=== %s\n' "$*"; }
+
+step "packages"
+if [ "${Z80_SKIP_WINDOWS:-0}" = 1 ]; then scripts/install-deps.sh linux; else scripts/install-deps.sh all; fi
+
+step "Linux build and tests"
+cmake --preset linux
+cmake --build --preset linux -j "$jobs"
+ctest --preset linux -j "$jobs"
+
+if [ "$(id -u)" -eq 0 ]; then
+  # Root ignores file modes, so the read-only and permission cases only show as a user.
+  step "unit tests as an ordinary user"
+  # A copy in a fresh folder, since nobody may not reach the build folder.
+  userdir=$(mktemp -d)
+  install -m 755 build/linux/tests/decode_tests "$userdir/"
+  chmod 755 "$userdir"
+  runuser -u nobody -- env TMPDIR=/tmp HOME=/tmp "$userdir/decode_tests" --gtest_brief=1
+  rm -rf "$userdir"
+fi
+
+step "sanitizer build, fuzz corpus and a bounded fuzz run"
+cmake --preset asan
+cmake --build --preset asan -j "$jobs"
+ctest --preset asan -j "$jobs"
+scratch=build/asan/fuzz-corpus
+mkdir -p "$scratch"
+build/asan/fuzz/decode_fuzzer -max_total_time="${Z80_FUZZ_SECONDS:-60}" -max_len=16384 \
+  -print_final_stats=1 "$scratch" fuzz/corpus 2>&1 | tail -n 12
+
+if [ "${Z80_SKIP_WINDOWS:-0}" != 1 ]; then
+  step "Windows cross build and tests under Wine"
+  cmake --preset windows
+  cmake --build --preset windows -j "$jobs"
+  ctest --preset windows
+fi
