@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QObject>
+#include <string>
+#include <vector>
+
+class QDropEvent;
+class QMimeData;
+
+// SourceView's drop handler. It takes the drag events of the control it watches before the
+// control sees them, so the text editor's own handling of dragged text never runs: only
+// lists of local files are accepted, always with the copy action, and a drop only copies
+// the paths and queues FilesDropped.
+
+namespace z80::qt {
+
+class FileDropHandler : public QObject {
+  public:
+    FileDropHandler(QObject* parent, unsigned allowedActions);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    // Answers the drag with copy or none; gives the effect it answered.
+    unsigned answer(QDropEvent* event) const;
+
+    unsigned allowedActions_;
+    bool accepted_ = false;  // the decision of the last drag enter, kept until leave or drop
+};
+
+// The dropped paths as the local 8-bit file names, or none unless every item is a local file.
+std::vector<std::string> localFilePaths(const QMimeData& data);
+
+}  // namespace z80::qt

@@ -1,0 +1,232 @@
+#include "main_window.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollBar>
+#include <QWidget>
+
+#include "control_font.h"
+#include "event_queue.h"
+#include "toolkit.h"
+#include "window_layout.h"
+
+namespace z80::qt {
+namespace {
+
+QRect toQRect(const layout::Rect& r) {
+    return {r.x, r.y, r.width, r.height};
+}
+
+// Places the window's frame by the centring rule, given the frame the window manager has
+// put around it so far (none before the window is first shown).
+void centreOnPrimaryScreen(QWidget& window) {
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QMargins frame(window.geometry().left() - window.frameGeometry().left(),
+                         window.geometry().top() - window.frameGeometry().top(),
+                         window.frameGeometry().right() - window.geometry().right(),
+                         window.frameGeometry().bottom() - window.geometry().bottom());
+    const QRect client = toQRect(layout::kClientArea);
+    const layout::Point origin = layout::centredOrigin(
+        screen.width(), screen.height(), client.width() + frame.left() + frame.right(),
+        client.height() + frame.top() + frame.bottom());
+    window.setGeometry(screen.x() + origin.x + frame.left(), screen.y() + origin.y + frame.top(),
+                       client.width(), client.height());
+}
+
+class MainWindow : public QWidget {
+  public:
+    MainWindow()
+        : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                               Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {}
+
+  protected:
+    // The window stays; the loop decides what a close request does.
+    void closeEvent(QCloseEvent* event) override {
+        queueEvent(EventKind::CloseRequested);
+        event->ignore();
+    }
+
+    // The window's own Tab order replaces Qt's focus chain.
+    bool focusNextPrevChild(bool next) override {
+        moveFocus(next);
+        return true;
+    }
+
+    // The frame is known only once the window manager has put one around the shown window
+    // (Qt learns of it from the window system, with no event of its own), so the frame
+    // is looked for at each event until it is there.
+    bool event(QEvent* event) override {
+        if (!centredInFrame_ && isVisible() && frameGeometry() != geometry()) {
+            centredInFrame_ = true;
+            centreOnPrimaryScreen(*this);
+        }
+        return QWidget::event(event);
+    }
+
+  private:
+    bool centredInFrame_ = false;
+};
+
+// Shift+Tab leaves SourceView, whereas its own handling would insert a tab.
+class SourceViewKeys : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const auto held = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
+            if (key->key() == Qt::Key_Backtab && held == Qt::NoModifier) {
+                moveFocus(false);
+                return true;
+            }
+            if (key->key() == Qt::Key_Tab && held == Qt::ControlModifier) {
+                moveFocus(true);
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+struct Controls {
+    MainWindow* window = nullptr;
+    QPlainTextEdit* sourceView = nullptr;
+    QCheckBox* lineNumbersBox = nullptr;
+    QCheckBox* autoSaveBox = nullptr;
+};
+Controls controls;
+
+QCheckBox* createBox(QWidget* parent, const char* name, const char* text,
+                     const layout::Rect& rect) {
+    auto* box = new QCheckBox(QString::fromLatin1(text), parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setGeometry(toQRect(rect));
+    box->setFocusPolicy(Qt::ClickFocus);
+    box->show();
+    return box;
+}
+
+QPlainTextEdit* createSourceView(QWidget* parent) {
+    auto* view = new QPlainTextEdit(parent);
+    view->setObjectName(QStringLiteral("SourceView"));
+    view->setGeometry(toQRect(layout::kSourceViewRect));
+    view->setLineWrapMode(QPlainTextEdit::NoWrap);
+    view->setTabChangesFocus(false);
+    view->setContextMenuPolicy(Qt::NoContextMenu);
+    view->setMaximumBlockCount(0);
+    // Tab stops are the window's business, and none has the focus at start: with Qt's own
+    // tab focus the first control would take it when the window is activated.
+    view->setFocusPolicy(Qt::ClickFocus);
+    view->installEventFilter(new SourceViewKeys(view));
+    QPalette palette = view->palette();
+    for (const auto role : {QPalette::Highlight, QPalette::HighlightedText})
+        palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
+    view->setPalette(palette);  // the selection stays visible without the focus
+    view->show();
+    return view;
+}
+
+QList<QWidget*> tabStops() {
+    QList<QWidget*> stops;
+    for (QWidget* w : {static_cast<QWidget*>(controls.sourceView),
+                       static_cast<QWidget*>(controls.lineNumbersBox),
+                       static_cast<QWidget*>(controls.autoSaveBox)})
+        if (w != nullptr && w->isEnabled() && w->isVisible()) stops.append(w);
+    return stops;
+}
+
+}  // namespace
+
+QWidget* findControl(int controlNumber) {
+    switch (controlNumber) {
+        case layout::kMainWindow:
+            return controls.window;
+        case layout::kSourceView:
+            return controls.sourceView;
+        case layout::kLineNumbersBox:
+            return controls.lineNumbersBox;
+        case layout::kAutoSaveBox:
+            return controls.autoSaveBox;
+        default:
+            return nullptr;
+    }
+}
+
+void moveFocus(bool forward) {
+    const QList<QWidget*> stops = tabStops();
+    if (stops.isEmpty()) return;
+    const QWidget* focused = QApplication::focusWidget();
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < stops.size(); ++i)
+        if (focused != nullptr && (stops[i] == focused || stops[i]->isAncestorOf(focused))) at = i;
+    qsizetype next;
+    if (at < 0)
+        next = forward ? 0 : stops.size() - 1;
+    else
+        next = (at + (forward ? 1 : stops.size() - 1)) % stops.size();
+    stops[next]->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+}
+
+}  // namespace z80::qt
+
+namespace z80::toolkit {
+
+using qt::controls;
+
+void createMainWindow() {
+    auto* window = new qt::MainWindow;
+    controls.window = window;
+    window->setObjectName(QStringLiteral("MainWindow"));
+    window->setWindowTitle(QString::fromLatin1(layout::kCaption));
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/icon/z80recode-16.png"));
+    icon.addFile(QStringLiteral(":/icon/z80recode-32.png"));
+    window->setWindowIcon(icon);
+    window->setFont(qt::fontFittingCheckBoxes(
+        QApplication::font(),
+        {QString::fromLatin1(layout::kLineNumbersText), QString::fromLatin1(layout::kAutoSaveText)},
+        layout::kLineNumbersBoxRect.width));
+    window->setFixedSize(layout::kClientArea.width, layout::kClientArea.height);
+    qt::centreOnPrimaryScreen(*window);
+    window->show();
+    window->raise();
+    window->activateWindow();
+
+    controls.sourceView = qt::createSourceView(window);
+    controls.lineNumbersBox = qt::createBox(window, "LineNumbersBox", layout::kLineNumbersText,
+                                            layout::kLineNumbersBoxRect);
+    controls.autoSaveBox =
+        qt::createBox(window, "AutoSaveBox", layout::kAutoSaveText, layout::kAutoSaveBoxRect);
+    enableFileDrop(layout::kSourceView, DropFormat::FileList, DropCopy);
+}
+
+int getBoxState(int controlNumber) {
+    if (controlNumber != layout::kLineNumbersBox && controlNumber != layout::kAutoSaveBox) return 0;
+    const auto* box = static_cast<QCheckBox*>(qt::findControl(controlNumber));
+    return box != nullptr && box->isChecked() ? 1 : 0;
+}
+
+void setSourceText(const DecodedText& text) {
+    QPlainTextEdit* view = controls.sourceView;
+    if (view == nullptr) return;
+    view->horizontalScrollBar()->setValue(0);
+    // The text is 8-bit and shown through Latin-1; CR LF becomes one line break.
+    view->setPlainText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+    view->moveCursor(QTextCursor::Start);
+    view->horizontalScrollBar()->setValue(0);
+    view->verticalScrollBar()->setValue(0);
+}
+
+void destroyMainWindow() {
+    delete controls.window;
+    controls = {};
+}
+
+}  // namespace z80::toolkit
