@@ -55,4 +55,9 @@ class File {
     std::intptr_t handle_ = kNoHandle;
 };
 
+// Asks the system to back a large buffer that is about to be filled with large memory
+// pages, which makes filling it much cheaper. Only a hint: where the system has no such
+// thing, nothing happens.
+void preferLargePages(void* data, std::size_t size);
+
 }  // namespace z80

@@ -166,4 +166,7 @@ bool File::close(std::string& reason) {
     return true;
 }
 
+// Large pages need a privilege that ordinary users lack, so this is only a hint here.
+void preferLargePages(void*, std::size_t) {}
+
 }  // namespace z80

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -16,24 +17,25 @@ namespace {
 
 constexpr std::size_t kBlockSize = 4096;
 
-// Token texts packed for the hot loop: every text fits in 8 bytes, so a lookup copies a
-// whole slot and then advances by the text's real length.
-struct PackedTable {
-    std::array<std::array<char, 8>, 256> text{};
-    std::array<std::uint8_t, 256> length{};
-};
+// Token texts packed for the hot loop: every text has at most 7 characters, so one
+// 8-byte slot holds the text with its length in the last byte. A lookup is then a single
+// load; the whole slot is stored and the output advances by the text's real length.
+using Slot = std::uint64_t;
+constexpr int kLengthShift = std::endian::native == std::endian::little ? 56 : 0;
 
-const PackedTable& packedTable() {
-    static const PackedTable packed = [] {
-        PackedTable p;
+const std::array<Slot, 256>& packedTable() {
+    static const std::array<Slot, 256> slots = [] {
+        std::array<Slot, 256> packed{};
         const TokenTable& table = buildTokenTable();
         for (std::size_t i = 0; i < 256; ++i) {
-            std::memcpy(p.text[i].data(), table[i].data(), table[i].size());
-            p.length[i] = static_cast<std::uint8_t>(table[i].size());
+            std::array<char, 8> bytes{};
+            std::memcpy(bytes.data(), table[i].data(), table[i].size());
+            bytes[7] = static_cast<char>(table[i].size());
+            std::memcpy(&packed[i], bytes.data(), 8);
         }
-        return p;
+        return packed;
     }();
-    return packed;
+    return slots;
 }
 
 // Decodes the file block by block. A record may run across any number of blocks, so
@@ -53,15 +55,15 @@ class RecordDecoder {
         const std::uint8_t* const end = bytes + count;
         // Locals, not members: stores through out may alias anything, and the compiler
         // would reload members after each one.
-        const auto* const text = table_.text.data();
-        const std::uint8_t* const length = table_.length.data();
+        const Slot* const slots = table_.data();
         while (p < end) {
             if (where_ == Where::Body) {
                 // The hot loop: bodies are most of the file.
                 std::uint8_t b = 1;
                 while (p < end && (b = *p++) != 0) {
-                    std::memcpy(out, text[b].data(), 8);
-                    out += length[b];
+                    const Slot slot = slots[b];
+                    std::memcpy(out, &slot, 8);
+                    out += (slot >> kLengthShift) & 0xFF;
                 }
                 if (b != 0) break;
                 *out++ = '\r';
@@ -123,7 +125,7 @@ class RecordDecoder {
 
     const bool includeLineNumbers_;
     DecodeResult& result_;
-    const PackedTable& table_;
+    const std::array<Slot, 256>& table_;
     Where where_ = Where::NumberLow;
     std::uint8_t low_ = 0;
     std::size_t used_ = 0;
@@ -136,6 +138,7 @@ void reserveText(DecodedText& text, std::int64_t inputSize) {
     if (inputSize <= 0) return;
     try {
         text.reserve(static_cast<std::size_t>(inputSize) * 2 + 64);
+        if (text.capacity() >= (4u << 20)) preferLargePages(text.data(), text.capacity());
     } catch (const std::exception&) {
         // Too large to reserve at once: the text grows as it needs instead.
     }
