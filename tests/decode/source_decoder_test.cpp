@@ -202,6 +202,16 @@ TEST(DecodeSourceFile, ReadOnlyFileDecodes) {
     EXPECT_EQ(result.text, "A\r\n");
 }
 
+// Linux's /proc/self/mem is a regular file whose first read fails (nothing is mapped at
+// address 0): decoding stops there and says why.
+TEST(DecodeSourceFile, ReadErrorIsReported) {
+    if (!test::fileExists("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem";
+    const DecodeResult result = decodeSourceFile("/proc/self/mem", true);
+    EXPECT_EQ(result.status, DecodeStatus::ReadError);
+    EXPECT_EQ(result.reason, "Input/output error");
+    EXPECT_EQ(result.text, "");
+}
+
 TEST(DecodeSourceFile, UnreadableFileGivesTheSystemsReason) {
     if (::geteuid() == 0) GTEST_SKIP() << "running as root: every file is readable";
     test::TempDir dir;
