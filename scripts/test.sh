@@ -38,7 +38,7 @@ ctest --preset asan -j "$jobs"
 scratch=build/asan/fuzz-corpus
 mkdir -p "$scratch"
 build/asan/fuzz/decode_fuzzer -max_total_time="${Z80_FUZZ_SECONDS:-60}" -max_len=16384 \
-  -print_final_stats=1 "$scratch" fuzz/corpus 2>&1 | tail -n 12
+  -print_final_stats=1 "$scratch" fuzz/corpus 2>&1 | tail -n 7
 
 if [ "${Z80_SKIP_WINDOWS:-0}" != 1 ]; then
   step "Windows cross build and tests under Wine"
