@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QWidget>
+#include <QWindow>
 
 #include "control_font.h"
 #include "event_queue.h"
@@ -22,14 +23,16 @@ QRect toQRect(const layout::Rect& r) {
     return {r.x, r.y, r.width, r.height};
 }
 
-// Places the window's frame by the centring rule, given the frame the window manager has
-// put around it so far (none before the window is first shown).
+// The frame the window manager has put around the window: none before it is first shown.
+QMargins frameOf(const QWidget& window) {
+    const QWindow* handle = window.windowHandle();
+    return handle != nullptr ? handle->frameMargins() : QMargins();
+}
+
+// Places the window's frame by the centring rule, the client area inside it.
 void centreOnPrimaryScreen(QWidget& window) {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    const QMargins frame(window.geometry().left() - window.frameGeometry().left(),
-                         window.geometry().top() - window.frameGeometry().top(),
-                         window.frameGeometry().right() - window.geometry().right(),
-                         window.frameGeometry().bottom() - window.geometry().bottom());
+    const QMargins frame = frameOf(window);
     const QRect client = toQRect(layout::kClientArea);
     const layout::Point origin = layout::centredOrigin(
         screen.width(), screen.height(), client.width() + frame.left() + frame.right(),
@@ -57,11 +60,11 @@ class MainWindow : public QWidget {
         return true;
     }
 
-    // The frame is known only once the window manager has put one around the shown window
-    // (Qt learns of it from the window system, with no event of its own), so the frame
-    // is looked for at each event until it is there.
+    // The frame is known only once the window manager has put one around the shown window,
+    // and no event says so; the platform window learns of it from the window system, so
+    // each event looks for it until it is there.
     bool event(QEvent* event) override {
-        if (!centredInFrame_ && isVisible() && frameGeometry() != geometry()) {
+        if (!centredInFrame_ && isVisible() && !frameOf(*this).isNull()) {
             centredInFrame_ = true;
             centreOnPrimaryScreen(*this);
         }

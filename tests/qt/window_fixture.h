@@ -1,0 +1,70 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QUrl>
+#include <memory>
+#include <string>
+
+#include "event_queue.h"
+#include "main_window.h"
+#include "toolkit.h"
+#include "window_layout.h"
+
+namespace z80::test {
+
+// Opens the program's window for each test and closes it afterwards, with an empty queue.
+class WindowTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        clearEventQueue();
+        toolkit::createMainWindow();
+        settle();
+    }
+    void TearDown() override {
+        toolkit::stopDragDropService();
+        toolkit::destroyMainWindow();
+        clearEventQueue();
+        settle();
+    }
+
+    static void settle() { QApplication::processEvents(); }
+
+    static QWidget* window() { return qt::findControl(layout::kMainWindow); }
+    static QPlainTextEdit* sourceView() {
+        return static_cast<QPlainTextEdit*>(qt::findControl(layout::kSourceView));
+    }
+    static QWidget* viewport() { return sourceView()->viewport(); }
+    static QCheckBox* box(int controlNumber) {
+        return static_cast<QCheckBox*>(qt::findControl(controlNumber));
+    }
+};
+
+// What a drag source offers: files as a URL list (with the text/plain file managers add),
+// or text alone.
+inline std::unique_ptr<QMimeData> filesData(const QStringList& paths) {
+    auto data = std::make_unique<QMimeData>();
+    QList<QUrl> urls;
+    for (const QString& path : paths) urls.append(QUrl::fromLocalFile(path));
+    data->setUrls(urls);
+    data->setText(paths.join(QLatin1Char('\n')));
+    return data;
+}
+
+inline std::unique_ptr<QMimeData> textData(const QString& text) {
+    auto data = std::make_unique<QMimeData>();
+    data->setText(text);
+    return data;
+}
+
+// Drops data on SourceView the way Qt delivers a drag to it: enter, a move, then the drop.
+// True when the drop was taken with the copy action.
+bool dropOn(QWidget* target, const QMimeData& data,
+            Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction,
+            Qt::KeyboardModifiers held = Qt::NoModifier);
+
+}  // namespace z80::test

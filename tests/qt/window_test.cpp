@@ -1,0 +1,198 @@
+#include <QScreen>
+#include <QScrollBar>
+#include <QTest>
+
+#include "window_fixture.h"
+
+namespace z80::test {
+namespace {
+
+using WindowLayout = WindowTest;
+using BoxState = WindowTest;
+using SourceText = WindowTest;
+using Focus = WindowTest;
+
+TEST_F(WindowLayout, FixedClientAreaCentredOnTheScreenWithCaptionAndIcon) {
+    EXPECT_EQ(window()->windowTitle(), QStringLiteral("dragdrop to recode"));
+    EXPECT_EQ(window()->size(), QSize(400, 210));
+    EXPECT_EQ(window()->minimumSize(), QSize(400, 210));
+    EXPECT_EQ(window()->maximumSize(), QSize(400, 210));
+    const Qt::WindowFlags flags = window()->windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(window()->isVisible());
+    EXPECT_TRUE(window()->isActiveWindow());
+
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QRect frame = window()->frameGeometry();
+    const layout::Point origin =
+        layout::centredOrigin(screen.width(), screen.height(), frame.width(), frame.height());
+    EXPECT_EQ(frame.topLeft(), QPoint(origin.x, origin.y));
+
+    const QList<QSize> iconSizes = window()->windowIcon().availableSizes();
+    EXPECT_TRUE(iconSizes.contains(QSize(16, 16)));
+    EXPECT_TRUE(iconSizes.contains(QSize(32, 32)));
+}
+
+TEST_F(WindowLayout, ControlsAtTheirPlacesWithCaptionsThatFit) {
+    struct Case {
+        int number;
+        QRect rect;
+        const char* name;
+    };
+    const Case cases[] = {
+        {layout::kSourceView, {0, 14, 399, 209}, "SourceView"},
+        {layout::kLineNumbersBox, {0, 0, 120, 14}, "LineNumbersBox"},
+        {layout::kAutoSaveBox, {120, 0, 120, 14}, "AutoSaveBox"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget* control = qt::findControl(c.number);
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(control->parentWidget(), window());
+        EXPECT_EQ(control->geometry(), c.rect);
+        EXPECT_EQ(control->objectName(), QLatin1String(c.name));
+        EXPECT_EQ(control->font(), window()->font());  // one control font for all
+    }
+    EXPECT_EQ(qt::findControl(3), nullptr);
+    // The lowest 13 pixels of SourceView lie below the client area.
+    EXPECT_EQ(sourceView()->geometry().bottom() + 1 - window()->height(), 13);
+
+    EXPECT_EQ(box(layout::kLineNumbersBox)->text(), QStringLiteral("Include line numbers"));
+    EXPECT_EQ(box(layout::kAutoSaveBox)->text(), QStringLiteral("AutoSave"));
+    for (int number : {layout::kLineNumbersBox, layout::kAutoSaveBox}) {
+        SCOPED_TRACE(number);
+        EXPECT_LE(box(number)->sizeHint().width(), 120);  // the whole caption shows
+    }
+}
+
+TEST_F(WindowLayout, SourceViewIsAnUnwrappedEditorWithoutContextMenuOrLimit) {
+    EXPECT_EQ(sourceView()->lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_FALSE(sourceView()->isReadOnly());
+    EXPECT_EQ(sourceView()->contextMenuPolicy(), Qt::NoContextMenu);
+    EXPECT_EQ(sourceView()->maximumBlockCount(), 0);
+    EXPECT_FALSE(sourceView()->tabChangesFocus());
+}
+
+TEST_F(WindowLayout, StartsEmptyUntickedAndWithoutFocus) {
+    EXPECT_TRUE(sourceView()->toPlainText().isEmpty());
+    EXPECT_EQ(toolkit::getBoxState(layout::kLineNumbersBox), 0);
+    EXPECT_EQ(toolkit::getBoxState(layout::kAutoSaveBox), 0);
+    EXPECT_EQ(QApplication::focusWidget(), nullptr);
+    EXPECT_FALSE(hasQueuedEvent());
+}
+
+TEST_F(BoxState, ReadsTheTickAtTheMomentOfTheCall) {
+    QCheckBox* lineNumbers = box(layout::kLineNumbersBox);
+    QCheckBox* autoSave = box(layout::kAutoSaveBox);
+    QTest::mouseClick(lineNumbers, Qt::LeftButton);
+    EXPECT_EQ(toolkit::getBoxState(layout::kLineNumbersBox), 1);
+    EXPECT_EQ(toolkit::getBoxState(layout::kAutoSaveBox), 0);
+    QTest::mouseClick(autoSave, Qt::LeftButton);
+    QTest::mouseClick(lineNumbers, Qt::LeftButton);
+    EXPECT_EQ(toolkit::getBoxState(layout::kLineNumbersBox), 0);
+    EXPECT_EQ(toolkit::getBoxState(layout::kAutoSaveBox), 1);
+    // Numbers that name no check box read 0, whatever is ticked.
+    for (int number : {layout::kMainWindow, layout::kSourceView, 3, 5, -1})
+        EXPECT_EQ(toolkit::getBoxState(number), 0) << number;
+}
+
+TEST_F(SourceText, EmptyTextEmptiesTheView) {
+    sourceView()->setPlainText(QStringLiteral("typed"));
+    toolkit::setSourceText("");
+    EXPECT_TRUE(sourceView()->toPlainText().isEmpty());
+}
+
+TEST_F(SourceText, BytesShownThroughLatin1WithCrLfAsOneLineBreak) {
+    toolkit::setSourceText("LD A,\xE6\xFF\r\n\tRET\r\n[#0D]\r\n");
+    EXPECT_EQ(sourceView()->toPlainText(), QString::fromUtf8("LD A,\u00E6\u00FF\n\tRET\n[#0D]\n"));
+    EXPECT_EQ(sourceView()->blockCount(), 4);
+}
+
+TEST_F(SourceText, LongTextShownWholeAndUnwrapped) {
+    // 5000 lines of 98 characters and one of 5000: over 500 000 characters.
+    std::string text;
+    for (int i = 0; i < 5000; ++i)
+        text += std::string(97, 'x') + static_cast<char>('0' + i % 10) + "\r\n";
+    const std::string wide(5000, 'w');
+    text += wide + "\r\n";
+    toolkit::setSourceText(text);
+    const QString shown = sourceView()->toPlainText();
+    EXPECT_EQ(shown.size(), 5000 * 99 + 5001);
+    EXPECT_EQ(sourceView()->blockCount(), 5002);  // the last line break opens an empty line
+    EXPECT_TRUE(shown.endsWith(QString::fromStdString(wide) + QLatin1Char('\n')));
+    settle();
+    EXPECT_GT(sourceView()->horizontalScrollBar()->maximum(), 0);  // no wrap: it scrolls
+}
+
+TEST_F(SourceText, ViewGoesBackToTheStartAfterTheUserScrolled) {
+    std::string text;
+    for (int i = 0; i < 400; ++i) text += std::string(300, 'a') + "\r\n";
+    toolkit::setSourceText(text);
+    settle();
+    sourceView()->moveCursor(QTextCursor::End);
+    sourceView()->verticalScrollBar()->setValue(sourceView()->verticalScrollBar()->maximum());
+    sourceView()->horizontalScrollBar()->setValue(sourceView()->horizontalScrollBar()->maximum());
+    settle();
+    ASSERT_GT(sourceView()->verticalScrollBar()->value(), 0);
+    ASSERT_GT(sourceView()->horizontalScrollBar()->value(), 0);
+
+    toolkit::setSourceText(text);
+    settle();
+    EXPECT_EQ(sourceView()->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(sourceView()->horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(sourceView()->textCursor().position(), 0);
+    EXPECT_FALSE(sourceView()->textCursor().hasSelection());
+}
+
+// Keys go through the window system to whatever has the focus, as typed keys do.
+void press(Qt::Key key, Qt::KeyboardModifiers held = Qt::NoModifier) {
+    QTest::keyClick(qt::findControl(layout::kMainWindow)->windowHandle(), key, held);
+    QApplication::processEvents();
+}
+
+TEST_F(Focus, TabAndShiftTabRunThroughTheControlsAndTabTypesInSourceView) {
+    struct Case {
+        int focusedBefore;  // -1: nothing
+        Qt::Key key;
+        int focusedAfter;
+        const char* typed;  // what SourceView then holds
+    };
+    const Case cases[] = {
+        {-1, Qt::Key_Tab, layout::kSourceView, ""},
+        {-1, Qt::Key_Backtab, layout::kAutoSaveBox, ""},
+        {layout::kSourceView, Qt::Key_Tab, layout::kSourceView, "\t"},
+        {layout::kSourceView, Qt::Key_Backtab, layout::kAutoSaveBox, ""},
+        {layout::kLineNumbersBox, Qt::Key_Tab, layout::kAutoSaveBox, ""},
+        {layout::kAutoSaveBox, Qt::Key_Tab, layout::kSourceView, ""},
+        {layout::kAutoSaveBox, Qt::Key_Backtab, layout::kLineNumbersBox, ""},
+        {layout::kLineNumbersBox, Qt::Key_Backtab, layout::kSourceView, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.focusedBefore << " key " << c.key);
+        sourceView()->clear();
+        if (QApplication::focusWidget() != nullptr) QApplication::focusWidget()->clearFocus();
+        if (c.focusedBefore >= 0) qt::findControl(c.focusedBefore)->setFocus(Qt::MouseFocusReason);
+        settle();
+        press(c.key, c.key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        EXPECT_EQ(QApplication::focusWidget(), qt::findControl(c.focusedAfter));
+        EXPECT_EQ(sourceView()->toPlainText(), QLatin1String(c.typed));
+    }
+}
+
+TEST_F(Focus, ClickFocusesAndReactivationGivesTheFocusBack) {
+    QTest::mouseClick(box(layout::kAutoSaveBox), Qt::LeftButton);
+    EXPECT_EQ(QApplication::focusWidget(), box(layout::kAutoSaveBox));
+
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    settle();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+    EXPECT_EQ(QApplication::focusWidget(), box(layout::kAutoSaveBox));
+}
+
+}  // namespace
+}  // namespace z80::test
