@@ -11,6 +11,8 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+
+#include "wide_text_win32.h"
 #endif
 
 #include "source_decoder.h"
@@ -85,9 +87,7 @@ bool convert(const std::string& path, const Options& options) {
     return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     Options options;
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
@@ -137,3 +137,22 @@ int main(int argc, char** argv) {
     for (const std::string& file : options.files) allDone = convert(file, options) && allDone;
     return allDone ? 0 : 1;
 }
+
+}  // namespace
+
+#ifdef _WIN32
+// Windows hands a narrow main its arguments in the ANSI code page, which cannot hold every
+// file name; take them wide and pass them on as UTF-8, the form the decoder opens.
+int wmain(int argc, wchar_t** argv) {
+    std::vector<std::string> utf8;
+    for (int i = 0; i < argc; ++i) utf8.push_back(z80::win32::toUtf8(argv[i]));
+    std::vector<char*> args;
+    for (std::string& arg : utf8) args.push_back(arg.data());
+    args.push_back(nullptr);
+    return run(argc, args.data());
+}
+#else
+int main(int argc, char** argv) {
+    return run(argc, argv);
+}
+#endif

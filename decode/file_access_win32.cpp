@@ -3,6 +3,7 @@
 #include <string>
 
 #include "file_access.h"
+#include "wide_text_win32.h"
 
 // Paths arrive as UTF-8 and are opened through the wide API, so names outside the ANSI
 // code page work. Sharing modes do what POSIX cannot: while a file is open here, others
@@ -11,21 +12,14 @@
 namespace z80 {
 namespace {
 
-std::string toUtf8(const wchar_t* text, int length) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
-    std::string utf8(size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
-    if (size > 0)
-        WideCharToMultiByte(CP_UTF8, 0, text, length, utf8.data(), size, nullptr, nullptr);
-    return utf8;
-}
-
 // The system's own text for an error code, without the line end it comes with.
 std::string systemReason(DWORD error) {
     wchar_t* text = nullptr;
     const DWORD length = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
         nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string reason = length > 0 ? toUtf8(text, static_cast<int>(length)) : std::string();
+    std::string reason =
+        length > 0 ? win32::toUtf8(std::wstring_view(text, length)) : std::string();
     if (text != nullptr) LocalFree(text);
     while (!reason.empty() &&
            (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' '))
@@ -36,21 +30,10 @@ std::string systemReason(DWORD error) {
 
 // False for text that is not UTF-8; the reason then says so.
 bool toWidePath(const std::string& path, std::wstring& wide, std::string& reason) {
-    wide.clear();
-    if (path.empty()) {
-        reason = systemReason(ERROR_PATH_NOT_FOUND);
-        return false;
-    }
-    const int length = static_cast<int>(path.size());
-    const int size =
-        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), length, nullptr, 0);
-    if (size <= 0) {
-        reason = systemReason(GetLastError());
-        return false;
-    }
-    wide.resize(static_cast<std::size_t>(size));
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), length, wide.data(), size);
-    return true;
+    wide = win32::toWide(path);
+    if (!wide.empty()) return true;
+    reason = systemReason(path.empty() ? ERROR_PATH_NOT_FOUND : GetLastError());
+    return false;
 }
 
 HANDLE openPath(const std::string& path, DWORD access, DWORD disposition, std::string& reason) {

@@ -35,12 +35,19 @@ check "-c writes the text, no extra line end" same "$out" " 31 30 20 41 09 4c 44
 out=$("${cli[@]}" -nc - < FIVE.S | od -An -tx1 | tr -s ' \n' ' ')
 check "'-' reads standard input" same "$out" " 35 20 41 0d 0a "
 
+# The reasons are the system's own texts; a Windows program (run here under Wine, whose
+# texts differ from Windows' own) ends its lines with CR LF.
+case "${cli[-1]}" in
+  *.exe) missing_reason='[^[:cntrl:]]+' folder_reason='is a folder, not a file' ;;
+  *) missing_reason='No such file or directory' folder_reason='Is a directory' ;;
+esac
 mkdir FOLDER
 "${cli[@]}" MISSING.S FOLDER GAME.S > out 2> err; rc=$?
 check "failures: exit 1" same "$rc" 1
-check "failures: one line each, others still done" same "$(cat err)" \
-  "z80recode-cli: MISSING.S: No such file or directory
-z80recode-cli: FOLDER: Is a directory"
+check "failures: one line each, others still done" grep -Eqz \
+  "^z80recode-cli: MISSING.S: $missing_reason
+z80recode-cli: FOLDER: $folder_reason
+\$" <(tr -d '\r' < err)
 check "missing source not created" test ! -e MISSING.S
 check "no output for a missing source" test ! -e MISSING.S.txt
 

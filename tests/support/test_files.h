@@ -18,12 +18,17 @@ class TempDir {
     TempDir& operator=(const TempDir&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
-    // Full path of name inside the folder, as the 8-bit string the program works with.
+    // Full path of name inside the folder, as the 8-bit string the program works with;
+    // name is in that same form.
     std::string file(const std::string& name) const;
 
   private:
     std::filesystem::path path_;
 };
+
+// The path named by an 8-bit program path: bytes as they are on POSIX, UTF-8 on Windows
+// (where a plain narrow string would be taken byte by byte, not as UTF-8).
+std::filesystem::path pathOf(const std::string& path);
 
 void writeFile(const std::string& path, const std::string& bytes);
 std::string readFile(const std::string& path);

@@ -1,0 +1,198 @@
+// Windows-only behaviour of the file layer: sharing modes against another process, file
+// attributes, names outside the ANSI code page, devices.
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "source_decoder.h"
+#include "test_files.h"
+#include "text_export.h"
+#include "wide_text_win32.h"
+
+namespace z80 {
+namespace {
+
+using test::SourceBuilder;
+
+const std::string kSource = SourceBuilder().line(5, {0x80}).end().bytes();
+
+// Another process (hold_file.exe, beside this test) that holds a file open until it is
+// told to let go.
+class HeldFile {
+  public:
+    HeldFile(const std::string& path, const char* access, const char* share) {
+        wchar_t self[MAX_PATH];
+        const DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH);
+        std::wstring helper(self, length);
+        helper.erase(helper.find_last_of(L'\\') + 1);
+        helper += L"hold_file.exe";
+        std::wstring command = L"\"" + helper + L"\" \"" + win32::toWide(path) + L"\" " +
+                               win32::toWide(access) + L" " + win32::toWide(share);
+
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        HANDLE childIn = nullptr, childOut = nullptr;
+        CreatePipe(&childIn, &input_, &inherit, 0);
+        CreatePipe(&output_, &childOut, &inherit, 0);
+        SetHandleInformation(input_, HANDLE_FLAG_INHERIT, 0);
+        SetHandleInformation(output_, HANDLE_FLAG_INHERIT, 0);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = childIn;
+        startup.hStdOutput = childOut;
+        startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+        PROCESS_INFORMATION process{};
+        const BOOL started = CreateProcessW(helper.c_str(), command.data(), nullptr, nullptr, TRUE,
+                                            0, nullptr, nullptr, &startup, &process);
+        CloseHandle(childIn);
+        CloseHandle(childOut);
+        if (!started) return;
+        CloseHandle(process.hThread);
+        process_ = process.hProcess;
+        char said[8] = {};
+        DWORD got = 0;
+        held_ =
+            ReadFile(output_, said, 4, &got, nullptr) && got == 4 && std::string(said, 4) == "held";
+    }
+    ~HeldFile() {
+        CloseHandle(input_);  // end of input: the helper closes the file and exits
+        if (process_ != nullptr) {
+            WaitForSingleObject(process_, 10000);
+            CloseHandle(process_);
+        }
+        CloseHandle(output_);
+    }
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+
+    bool held() const { return held_; }
+
+  private:
+    HANDLE input_ = nullptr;
+    HANDLE output_ = nullptr;
+    HANDLE process_ = nullptr;
+    bool held_ = false;
+};
+
+struct SharingCase {
+    const char* name;
+    const char* access;
+    const char* share;
+    bool decodes;  // the source stays readable to us
+    bool saves;    // FILE.txt, held the same way, can still be replaced
+};
+
+// The program lets others read but never write a file it has open, so it cannot open
+// one that another program is writing to or holds without sharing at all.
+const SharingCase kSharingCases[] = {
+    {"writer sharing read and write", "write", "read+write", false, false},
+    {"reader sharing nothing", "read", "none", false, false},
+    {"reader sharing read", "read", "read", true, false},
+    {"reader sharing read and write", "read", "read+write", true, true},
+};
+
+TEST(Win32FileAccess, FileHeldByAnotherProcess) {
+    for (const SharingCase& c : kSharingCases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const std::string source = dir.file("HELD.S");
+        test::writeFile(source, kSource);
+        {
+            HeldFile holder(source, c.access, c.share);
+            ASSERT_TRUE(holder.held());
+            const DecodeResult decoded = decodeSourceFile(source, true);
+            EXPECT_EQ(decoded.status, c.decodes ? DecodeStatus::Decoded : DecodeStatus::CannotOpen);
+            EXPECT_EQ(decoded.text, c.decodes ? "5 A\r\n" : "");
+            if (!c.decodes) {
+                EXPECT_FALSE(decoded.reason.empty());
+            }
+        }
+        const std::string output = source + ".txt";
+        test::writeFile(output, "old");
+        {
+            HeldFile holder(output, c.access, c.share);
+            ASSERT_TRUE(holder.held());
+            const ExportResult saved = exportDecodedText(source, "5 A\r\n");
+            EXPECT_EQ(saved.saved, c.saves) << saved.reason;
+        }
+        // Output unchanged on reject: a refused save leaves the old file whole.
+        EXPECT_EQ(test::readFile(output), c.saves ? "5 A\r\n\r\n" : "old");
+        EXPECT_EQ(test::readFile(source), kSource);
+    }
+}
+
+// Decoding asks for read access alone, so the read-only attribute does not stop it.
+// (That the same attribute stops the export cannot be shown here: Wine keeps it in the
+// file's mode bits, which do not stop root.)
+TEST(Win32FileAccess, ReadOnlyFileDecodes) {
+    test::TempDir dir;
+    const std::string source = dir.file("ROM.S");
+    test::writeFile(source, kSource);
+    const std::wstring wide = win32::toWide(source);
+    ASSERT_TRUE(SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_READONLY));
+    const DecodeResult decoded = decodeSourceFile(source, false);
+    EXPECT_EQ(decoded.status, DecodeStatus::Decoded) << decoded.reason;
+    EXPECT_EQ(decoded.text, "A\r\n");
+    SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// Replacing a hidden file with normal attributes is refused; it is then cut to length
+// zero and rewritten in place, and stays hidden.
+TEST(Win32FileAccess, HiddenOutputIsRewrittenInPlace) {
+    test::TempDir dir;
+    const std::string source = dir.file("H.S");
+    const std::wstring output = win32::toWide(source + ".txt");
+    test::writeFile(source + ".txt", std::string(100, 'o'));
+    ASSERT_TRUE(SetFileAttributesW(output.c_str(), FILE_ATTRIBUTE_HIDDEN));
+
+    const ExportResult saved = exportDecodedText(source, "x\r\n");
+    EXPECT_TRUE(saved.saved) << saved.reason;
+    EXPECT_EQ(test::readFile(source + ".txt"), "x\r\n\r\n");
+    EXPECT_NE(GetFileAttributesW(output.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+}
+
+TEST(Win32FileAccess, NamesOutsideTheAnsiCodePageDecodeAndSave) {
+    const char* const names[] = {
+        "Bj\xC3\xB6rn.S",  // Björn: in code page 1252, not in 1251
+        "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82.S",  // Привет: Cyrillic
+        "\xE3\x82\xBD\xE3\x83\xBC\xE3\x82\xB9.S",              // ソース: Japanese
+    };
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        test::TempDir dir;
+        const std::string source = dir.file(name);
+        test::writeFile(source, kSource);
+        const DecodeResult decoded = decodeSourceFile(source, true);
+        ASSERT_EQ(decoded.status, DecodeStatus::Decoded) << decoded.reason;
+        EXPECT_EQ(decoded.text, "5 A\r\n");
+        const ExportResult saved = exportDecodedText(source, decoded.text);
+        EXPECT_TRUE(saved.saved) << saved.reason;
+        // Looked up by its wide name, so a mangled name cannot pass for the right one.
+        const std::wstring output = win32::toWide(source + ".txt");
+        EXPECT_NE(GetFileAttributesW(output.c_str()), INVALID_FILE_ATTRIBUTES);
+        EXPECT_EQ(test::readFile(source + ".txt"), "5 A\r\n\r\n");
+    }
+}
+
+TEST(Win32FileAccess, DevicesAndBadNamesAreRefused) {
+    struct Case {
+        const char* name;
+        std::string path;
+    };
+    const Case cases[] = {
+        {"the null device", "NUL"},
+        {"the console", "CONIN$"},
+        {"text that is not UTF-8", "BJ\xF6RN.S"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DecodeResult decoded = decodeSourceFile(c.path, false);
+        EXPECT_EQ(decoded.status, DecodeStatus::CannotOpen);
+        EXPECT_FALSE(decoded.reason.empty());
+    }
+}
+
+}  // namespace
+}  // namespace z80
