@@ -13,6 +13,7 @@
 
 #include "control_font.h"
 #include "event_queue.h"
+#include "source_view_fill.h"
 #include "toolkit.h"
 #include "window_layout.h"
 
@@ -221,7 +222,8 @@ void setSourceText(const DecodedText& text) {
     if (view == nullptr) return;
     view->horizontalScrollBar()->setValue(0);
     // The text is 8-bit and shown through Latin-1; CR LF becomes one line break.
-    view->setPlainText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+    qt::fillSourceView(*view,
+                       QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
     view->moveCursor(QTextCursor::Start);
     view->horizontalScrollBar()->setValue(0);
     view->verticalScrollBar()->setValue(0);

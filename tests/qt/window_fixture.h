@@ -12,6 +12,7 @@
 
 #include "event_queue.h"
 #include "main_window.h"
+#include "source_view_fill.h"
 #include "toolkit.h"
 #include "window_layout.h"
 
@@ -33,6 +34,10 @@ class WindowTest : public testing::Test {
     }
 
     static void settle() { QApplication::processEvents(); }
+    // Lets the loop run until the last text is wholly in SourceView.
+    static void waitUntilFilled() {
+        while (qt::sourceViewFilling(*sourceView())) QApplication::processEvents();
+    }
 
     static QWidget* window() { return qt::findControl(layout::kMainWindow); }
     static QPlainTextEdit* sourceView() {

@@ -117,6 +117,8 @@ TEST_F(SourceText, LongTextShownWholeAndUnwrapped) {
     const std::string wide(5000, 'w');
     text += wide + "\r\n";
     toolkit::setSourceText(text);
+    EXPECT_TRUE(sourceView()->toPlainText().startsWith(QString(97, QLatin1Char('x')) + u'0'));
+    waitUntilFilled();
     const QString shown = sourceView()->toPlainText();
     EXPECT_EQ(shown.size(), 5000 * 99 + 5001);
     EXPECT_EQ(sourceView()->blockCount(), 5002);  // the last line break opens an empty line
@@ -125,10 +127,35 @@ TEST_F(SourceText, LongTextShownWholeAndUnwrapped) {
     EXPECT_GT(sourceView()->horizontalScrollBar()->maximum(), 0);  // no wrap: it scrolls
 }
 
+// Long texts reach the view in steps while the loop runs; the steps are not edits.
+TEST_F(SourceText, LaterTextReplacesOneStillFillingAndUndoKeepsTheText) {
+    std::string longText;
+    for (int i = 0; i < 30000; ++i) longText += "LD A," + std::to_string(i) + "\r\n";
+    toolkit::setSourceText(longText);
+    ASSERT_TRUE(qt::sourceViewFilling(*sourceView()));
+    settle();
+    toolkit::setSourceText("RET\r\n");
+    waitUntilFilled();
+    settle();
+    EXPECT_EQ(sourceView()->toPlainText(), QStringLiteral("RET\n"));
+
+    toolkit::setSourceText(longText);
+    waitUntilFilled();
+    const QString whole = sourceView()->toPlainText();
+    EXPECT_EQ(whole.size(), static_cast<qsizetype>(longText.size()) - 30000);
+    sourceView()->setFocus();
+    QTest::keyClick(sourceView(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(sourceView()->toPlainText(), whole);
+    QTest::keyClicks(sourceView(), QStringLiteral("typed"));
+    QTest::keyClick(sourceView(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(sourceView()->toPlainText(), whole);  // the user's own edit is undone
+}
+
 TEST_F(SourceText, ViewGoesBackToTheStartAfterTheUserScrolled) {
     std::string text;
     for (int i = 0; i < 400; ++i) text += std::string(300, 'a') + "\r\n";
     toolkit::setSourceText(text);
+    waitUntilFilled();
     settle();
     sourceView()->moveCursor(QTextCursor::End);
     sourceView()->verticalScrollBar()->setValue(sourceView()->verticalScrollBar()->maximum());
@@ -138,6 +165,7 @@ TEST_F(SourceText, ViewGoesBackToTheStartAfterTheUserScrolled) {
     ASSERT_GT(sourceView()->horizontalScrollBar()->value(), 0);
 
     toolkit::setSourceText(text);
+    waitUntilFilled();
     settle();
     EXPECT_EQ(sourceView()->verticalScrollBar()->value(), 0);
     EXPECT_EQ(sourceView()->horizontalScrollBar()->value(), 0);

@@ -1,0 +1,162 @@
+// window_bench: prints how fast the Qt window shows large decoded texts and how soon the
+// window is on screen after the process starts. Figures, not a pass/fail test.
+//
+//   window_bench [--runs N]
+//
+// Runs on the display in DISPLAY (e.g. under xvfb-run), or offscreen when there is none.
+
+#include <sys/wait.h>
+#include <unistd.h>
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "main_window.h"
+#include "source_decoder.h"
+#include "source_generator.h"
+#include "source_view_fill.h"
+#include "token_table.h"
+#include "toolkit.h"
+#include "window_layout.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+long long nowNanoseconds() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+        .count();
+}
+
+// Notes the first paint of a widget after it was armed.
+class PaintWatch : public QObject {
+  public:
+    bool painted = false;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) painted = true;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// Lets Qt run until the widget has been painted once more.
+void waitForPaint(QWidget* widget) {
+    PaintWatch watch;
+    widget->installEventFilter(&watch);
+    widget->update();
+    while (!watch.painted) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QApplication::processEvents();  // the paint's flush to the screen
+    widget->removeEventFilter(&watch);
+}
+
+// A decoded text of at least `size` bytes, made of whole lines of generated assembler.
+std::string decodedTextOf(std::size_t size) {
+    const std::string source = z80::bench::generateSource(size);
+    const std::string lines = z80::decodeSourceBytes(source, true).text;
+    std::string text;
+    while (text.size() < size) text += lines;
+    const std::size_t cut = text.rfind("\r\n", size);
+    text.resize(cut == std::string::npos ? size : cut + 2);
+    return text;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void benchShowingTexts(int runs) {
+    z80::toolkit::createMainWindow();
+    auto* view = static_cast<QPlainTextEdit*>(z80::qt::findControl(z80::layout::kSourceView));
+    waitForPaint(view->viewport());
+    for (const std::size_t mebibytes : {1u, 20u}) {
+        const std::string text = decodedTextOf(mebibytes << 20);
+        std::vector<double> set, painted, whole;
+        for (int run = 0; run < runs; ++run) {
+            z80::toolkit::setSourceText("");
+            waitForPaint(view->viewport());
+            const Clock::time_point start = Clock::now();
+            z80::toolkit::setSourceText(text);
+            set.push_back(millisecondsSince(start));
+            waitForPaint(view->viewport());
+            painted.push_back(millisecondsSince(start));
+            while (z80::qt::sourceViewFilling(*view)) QApplication::processEvents();
+            whole.push_back(millisecondsSince(start));
+        }
+        std::printf(
+            "setSourceText %2zu MiB (%zu lines): %7.1f ms set, %7.1f ms to first paint, "
+            "%7.1f ms until the whole text is in the view (median of %d; aim %s)\n",
+            static_cast<std::size_t>(mebibytes),
+            static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')), median(set),
+            median(painted), median(whole), runs, mebibytes == 1 ? "50 ms" : "1 s");
+    }
+    z80::toolkit::destroyMainWindow();
+}
+
+// The child's side: start the toolkit, open the window, report when it is painted.
+int runWindowChild(const char* programPath, long long spawnedAt) {
+    if (!z80::toolkit::startToolkit(programPath)) return 1;
+    z80::toolkit::createMainWindow();
+    z80::buildTokenTable();
+    waitForPaint(z80::qt::findControl(z80::layout::kMainWindow));
+    std::printf("%lld\n", nowNanoseconds() - spawnedAt);
+    z80::toolkit::destroyMainWindow();
+    z80::toolkit::stopToolkit();
+    return 0;
+}
+
+// Process start to window shown: a fresh process each time, timed from just before exec.
+void benchWindowStart(const char* self, int runs) {
+    std::vector<double> times;
+    for (int run = 0; run < runs; ++run) {
+        int out[2];
+        if (pipe(out) != 0) return;
+        const std::string spawnedAt = std::to_string(nowNanoseconds());
+        const pid_t child = fork();
+        if (child == 0) {
+            dup2(out[1], STDOUT_FILENO);
+            close(out[0]);
+            execl(self, self, "--window-child", spawnedAt.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(out[1]);
+        char buffer[64] = {};
+        const ssize_t got = read(out[0], buffer, sizeof buffer - 1);
+        close(out[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (got > 0) times.push_back(std::atof(buffer) / 1e6);
+    }
+    if (times.empty()) return;
+    std::printf(
+        "process start to window shown: %7.1f ms (median of %zu, fastest %.1f; aim 150 ms)\n",
+        median(times), times.size(), *std::min_element(times.begin(), times.end()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const bool haveDisplay = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY");
+    if (!haveDisplay) setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    if (argc == 3 && std::string(argv[1]) == "--window-child")
+        return runWindowChild(argv[0], std::atoll(argv[2]));
+    int runs = 5;
+    if (argc == 3 && std::string(argv[1]) == "--runs") runs = std::max(1, std::atoi(argv[2]));
+
+    std::printf("window_bench on the %s platform\n", haveDisplay ? "display's" : "offscreen");
+    benchWindowStart("/proc/self/exe", runs);
+    if (!z80::toolkit::startToolkit(argv[0])) return 1;
+    benchShowingTexts(runs);
+    z80::toolkit::stopToolkit();
+    return 0;
+}
