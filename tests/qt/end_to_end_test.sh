@@ -87,7 +87,8 @@ drag() {
   local spid=$!
   waitfor 10 grep -q '^ready' "$work/drag.out" || { echo "drag source did not start" >&2; kill $spid; return; }
   xdotool mousemove 80 50; sleep 0.2
-  xdotool mousedown 1; sleep 0.2
+  xdotool mousedown 1
+  waitfor 10 grep -q '^dragging' "$work/drag.out" || echo "drag did not start" >&2
   for step in 1 2 3 4 5; do xdotool mousemove $((80 + step * 8)) $((50 + step * 8)); sleep 0.05; done
   xdotool mousemove "$tx" "$ty"; sleep 0.3
   xdotool mousemove $((tx + 4)) $((ty + 3)); sleep 0.3

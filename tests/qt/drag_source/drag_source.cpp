@@ -4,12 +4,12 @@
 //   drag_source [--at X,Y] [--size WxH] [--actions copy,move,link] [--timeout SECONDS]
 //               (--files PATH... | --text TEXT)
 //
-// Once its window is on screen it prints "ready X Y W H" (the window's place on screen).
-// When the drag ends it prints the action the drop target answered: copy, move, link or
-// none, and exits with 0. It exits with 3 when no drag came within the timeout (default
-// 60 s), and with 2 for a usage error. The window bypasses the window manager, so it
-// appears exactly where asked and takes no focus. After a drop it stays until the target
-// has fetched the dropped data (5 s at most): an XDND target fetches it after the drop.
+// Once its window is on screen it prints "ready X Y W H" (the window's place on screen),
+// and "dragging" when the press has started the drag. When the drag ends it prints the action the
+// drop target answered: copy, move, link or none, and exits with 0. It exits with 3 when no drag
+// came within the timeout (default 60 s), and with 2 for a usage error. The window bypasses the
+// window manager, so it appears exactly where asked and takes no focus. After a drop it stays until
+// the target has fetched the dropped data (5 s at most): an XDND target fetches it after the drop.
 
 #include <QApplication>
 #include <QDateTime>
@@ -162,6 +162,8 @@ class DragSourceWindow : public QWidget {
         const Qt::DropAction preferred = options_.actions & Qt::CopyAction   ? Qt::CopyAction
                                          : options_.actions & Qt::MoveAction ? Qt::MoveAction
                                                                              : Qt::LinkAction;
+        std::puts("dragging");
+        std::fflush(stdout);
         const Qt::DropAction result = drag->exec(options_.actions, preferred);
         std::printf("%s\n", nameOf(result));
         std::fflush(stdout);
