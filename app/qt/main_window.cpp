@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "centred_check_box.h"
 #include "control_font.h"
 #include "event_queue.h"
 #include "source_view_fill.h"
@@ -109,7 +110,7 @@ Controls controls;
 
 QCheckBox* createBox(QWidget* parent, const char* name, const char* text,
                      const layout::Rect& rect) {
-    auto* box = new QCheckBox(QString::fromLatin1(text), parent);
+    auto* box = new CentredCheckBox(QString::fromLatin1(text), parent);
     box->setObjectName(QString::fromLatin1(name));
     box->setGeometry(toQRect(rect));
     box->setFocusPolicy(Qt::ClickFocus);

@@ -88,8 +88,9 @@ TEST_F(BoxState, ReadsTheTickAtTheMomentOfTheCall) {
     QTest::mouseClick(lineNumbers, Qt::LeftButton);
     EXPECT_EQ(toolkit::getBoxState(layout::kLineNumbersBox), 1);
     EXPECT_EQ(toolkit::getBoxState(layout::kAutoSaveBox), 0);
-    QTest::mouseClick(autoSave, Qt::LeftButton);
-    QTest::mouseClick(lineNumbers, Qt::LeftButton);
+    // The whole box takes the click, past the end of its centred caption too.
+    QTest::mouseClick(autoSave, Qt::LeftButton, {}, QPoint(118, 7));
+    QTest::mouseClick(lineNumbers, Qt::LeftButton, {}, QPoint(2, 12));
     EXPECT_EQ(toolkit::getBoxState(layout::kLineNumbersBox), 0);
     EXPECT_EQ(toolkit::getBoxState(layout::kAutoSaveBox), 1);
     // Numbers that name no check box read 0, whatever is ticked.
