@@ -11,6 +11,9 @@ namespace {
 
 constexpr int kFirstLines = 4096;  // more than any screen shows
 constexpr int kStepLines = 8192;   // some 20 ms of Qt's work
+// Qt paints a window some milliseconds after the change, on its own timer: the steps wait
+// that long, so that the first lines are on screen before the steps begin.
+constexpr int kFirstStepDelayMs = 20;
 
 // The end of the chunk that starts at `from`: after its `lines`-th line feed.
 qsizetype chunkEnd(const QString& text, qsizetype from, int lines) {
@@ -29,14 +32,14 @@ class PendingLines : public QObject {
     PendingLines(QPlainTextEdit& view, QString text, qsizetype from)
         : QObject(&view), view_(view), text_(std::move(text)), from_(from) {
         setObjectName(kName);
-        timer_.setInterval(0);
         connect(&timer_, &QTimer::timeout, this, [this] { step(); });
-        timer_.start();
+        timer_.start(kFirstStepDelayMs);
     }
     static constexpr const char* kName = "PendingLines";
 
   private:
     void step() {
+        timer_.setInterval(0);
         const qsizetype to = chunkEnd(text_, from_, kStepLines);
         QTextCursor end(view_.document());
         end.movePosition(QTextCursor::End);
