@@ -16,8 +16,11 @@ namespace z80::toolkit {
 namespace {
 
 constexpr const char* kNoDesktop =
-    "z80recode: no desktop to open a window on. Run it from a desktop session, or with a "
-    "virtual display: xvfb-run z80recode\n";
+    "z80recode: no desktop to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set). "
+    "Run it from a desktop session, or with a virtual display: xvfb-run z80recode\n";
+constexpr const char* kNoWindow =
+    "z80recode: cannot open a window on this desktop. Run it from a desktop session, or "
+    "with a virtual display: xvfb-run z80recode\n";
 
 std::unique_ptr<QApplication> application;
 int argumentCount = 1;
@@ -41,7 +44,7 @@ void reportFailedStart(QtMsgType type, const QMessageLogContext& context, const 
         return;
     }
     std::fputs(qPrintable(message + QLatin1Char('\n')), stderr);
-    std::fputs(kNoDesktop, stderr);
+    std::fputs(kNoWindow, stderr);
     std::_Exit(1);
 }
 

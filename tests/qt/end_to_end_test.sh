@@ -36,7 +36,7 @@ check "no display: exit 1" same "$rc" 1
 check "no display: says so" grep -q "no desktop to open a window on.*xvfb-run" "$work/err"
 env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:31999 "$app" > /dev/null 2> "$work/err"; rc=$?
 check "unreachable display: exit 1" same "$rc" 1
-check "unreachable display: says so" grep -q "no desktop to open a window on" "$work/err"
+check "unreachable display: says so" grep -q "cannot open a window.*xvfb-run" "$work/err"
 
 # A display of our own: Xvfb picks a free number, so parallel runs do not collide.
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
