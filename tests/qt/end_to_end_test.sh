@@ -111,7 +111,9 @@ check "dropped file unchanged" cmp -s "$dropped" "$work/BORDER.S"
 
 # The window showing the decoded listing, frame included, for the README.
 mkdir -p "$(dirname "$screenshot")"
-import -window root -crop "${fw}x${fh}+$((x - fl))+$((y - ft))" +repage "$screenshot"
+# Without its dates the file stays byte for byte the same from one run to the next.
+import -window root -crop "${fw}x${fh}+$((x - fl))+$((y - ft))" +repage -strip \
+  -define png:exclude-chunks=date,time "$screenshot"
 check "screenshot" test -s "$screenshot"
 
 # Refused: dragged text, a source that may only move the file, files over a box. Nothing
