@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The paths held by a copy of a CF_HDROP block (a DROPFILES header followed by a list of
+// NUL-terminated paths ending in an empty one), as UTF-8.
+
+namespace z80::win32 {
+
+// The block comes from another program, so nothing in it is trusted: a header that does
+// not fit, an offset outside the block or a path or list that runs off its end makes the
+// whole block count as an empty list. (Wine hands over such a block for an empty file
+// list, and DragQueryFile, which believes the header, then reports files that are not
+// there.) Wide paths are taken as they are; ANSI paths are read in the ANSI code page.
+std::vector<std::string> readDropFilesBlock(const std::string& block);
+
+}  // namespace z80::win32

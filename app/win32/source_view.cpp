@@ -1,0 +1,148 @@
+#include "source_view.h"
+
+#include <commctrl.h>
+#include <richedit.h>
+#include <shlwapi.h>
+#include <uxtheme.h>
+#include <vssym32.h>
+
+namespace z80::win32 {
+namespace {
+
+constexpr DWORD kStyle = WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP |
+                         ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_NOHIDESEL |
+                         ES_WANTRETURN;
+
+const char* className = "";
+
+// The library is loaded once per process, when the first control is made, and stays.
+const char* loadRichEditLibrary() {
+    static const char* const loaded = [] {
+        if (LoadLibraryW(L"RICHED20.DLL") != nullptr) return "RichEdit20A";
+        if (LoadLibraryW(L"RICHED32.DLL") != nullptr) return "RichEdit";
+        return "";
+    }();
+    return loaded;
+}
+
+bool commonControlsVersion6() {
+    const HMODULE library = GetModuleHandleW(L"comctl32.dll");
+    if (library == nullptr) return false;
+    // Through void (*)(): the one function type that any other may be cast from.
+    const auto getVersion = reinterpret_cast<DLLGETVERSIONPROC>(
+        reinterpret_cast<void (*)()>(GetProcAddress(library, "DllGetVersion")));
+    if (getVersion == nullptr) return false;
+    DLLVERSIONINFO info{};
+    info.cbSize = sizeof info;
+    return SUCCEEDED(getVersion(&info)) && info.dwMajorVersion >= 6;
+}
+
+// The themed frame: the control's non-client area is the theme's "edit" border, and its
+// text is inset by the border's content margins plus one pixel.
+constexpr UINT_PTR kThemedFrame = 1;
+
+RECT contentOf(HTHEME theme, HDC dc, const RECT& outer) {
+    RECT content = outer;
+    GetThemeBackgroundContentRect(theme, dc, EP_EDITTEXT, ETS_NORMAL, &outer, &content);
+    InflateRect(&content, -1, -1);
+    return content;
+}
+
+LRESULT CALLBACK themedFrameProc(HWND view, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                 DWORD_PTR) {
+    switch (message) {
+        case WM_NCCALCSIZE: {
+            // Scroll bars are placed by the default handling; the frame goes around them.
+            auto* rect = reinterpret_cast<RECT*>(lParam);
+            const RECT outer = rect[0];
+            if (HTHEME theme = OpenThemeData(view, L"edit")) {
+                const HDC dc = GetDC(view);
+                const RECT content = contentOf(theme, dc, outer);
+                ReleaseDC(view, dc);
+                CloseThemeData(theme);
+                rect[0] = content;
+                return DefSubclassProc(view, message, wParam, lParam);
+            }
+            break;
+        }
+        case WM_NCPAINT: {
+            const LRESULT result = DefSubclassProc(view, message, wParam, lParam);
+            if (HTHEME theme = OpenThemeData(view, L"edit")) {
+                const HDC dc = GetWindowDC(view);
+                RECT outer;
+                GetWindowRect(view, &outer);
+                OffsetRect(&outer, -outer.left, -outer.top);
+                const RECT content = contentOf(theme, dc, outer);
+                ExcludeClipRect(dc, content.left, content.top, content.right, content.bottom);
+                DrawThemeBackground(theme, dc, EP_EDITTEXT, ETS_NORMAL, &outer, nullptr);
+                ReleaseDC(view, dc);
+                CloseThemeData(theme);
+            }
+            return result;
+        }
+        case WM_THEMECHANGED:
+            SetWindowPos(view, nullptr, 0, 0, 0, 0,
+                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+            break;
+        case WM_NCDESTROY:
+            RemoveWindowSubclass(view, themedFrameProc, kThemedFrame);
+            break;
+    }
+    return DefSubclassProc(view, message, wParam, lParam);
+}
+
+}  // namespace
+
+bool visualStylesOn() {
+    return IsThemeActive() && IsAppThemed() && commonControlsVersion6();
+}
+
+HWND createSourceView(HWND parent, int id, RECT bounds) {
+    className = loadRichEditLibrary();
+    if (*className == '\0') return nullptr;
+    const bool themed = visualStylesOn();
+    const HWND view = CreateWindowExA(
+        themed ? 0 : WS_EX_CLIENTEDGE, className, "", kStyle, bounds.left, bounds.top,
+        bounds.right - bounds.left, bounds.bottom - bounds.top, parent,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
+    if (view == nullptr) return nullptr;
+
+    // The largest limit there is. Wine's rich edit ignores 0xFFFFFFFF (it reads it as
+    // negative) and would keep its 32767 default; the largest positive value then serves.
+    SendMessageA(view, EM_EXLIMITTEXT, 0, static_cast<LPARAM>(0xFFFFFFFFu));
+    if (static_cast<DWORD>(SendMessageA(view, EM_GETLIMITTEXT, 0, 0)) != 0xFFFFFFFFu)
+        SendMessageA(view, EM_EXLIMITTEXT, 0, 0x7FFFFFFF);
+    const LPARAM mask = SendMessageA(view, EM_GETEVENTMASK, 0, 0);
+    SendMessageA(view, EM_SETEVENTMASK, 0, mask | ENM_CHANGE);
+    SendMessageA(view, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)),
+                 TRUE);
+
+    if (themed) {
+        SetWindowSubclass(view, themedFrameProc, kThemedFrame, 0);
+        SetWindowPos(view, nullptr, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+    }
+    return view;
+}
+
+const char* sourceViewClassName() {
+    return className;
+}
+
+void replaceSourceViewText(HWND view, const std::string& text) {
+    if (view == nullptr) return;
+    if (text.empty()) {
+        SetWindowTextA(view, "");
+        return;
+    }
+    SetScrollPos(view, SB_HORZ, 0, TRUE);
+    SendMessageA(view, WM_HSCROLL, MAKEWPARAM(SB_LEFT, 0), 0);
+    SetWindowTextA(view, text.c_str());
+    // The caret and a vertical scroll the user made need not follow the new text back to
+    // its start by themselves.
+    SendMessageA(view, EM_SETSEL, 0, 0);
+    POINT origin{0, 0};
+    SendMessageA(view, EM_SETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&origin));
+}
+
+}  // namespace z80::win32

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+// SourceView: the rich edit control that shows the decoded text, in its ANSI variant so
+// that the text's bytes are shown in the ANSI code page as they are.
+
+namespace z80::win32 {
+
+// Creates the control as a child of parent with the given identifier and rectangle;
+// null when no rich edit library can be loaded.
+HWND createSourceView(HWND parent, int id, RECT bounds);
+
+// The window class in use ("RichEdit20A", or "RichEdit" from the older library); empty
+// before the first control is created or when neither library loads.
+const char* sourceViewClassName();
+
+// Replaces the whole text; the view then shows the start of it, fully left, with the
+// caret at its beginning.
+void replaceSourceViewText(HWND view, const std::string& text);
+
+// Whether the desktop's visual styles apply to this program: the theme service is there
+// and themes it, and version 6 of the common controls is in use. SourceView then draws
+// the theme's text-field frame itself instead of the classic sunken edge.
+bool visualStylesOn();
+
+}  // namespace z80::win32

@@ -1,0 +1,116 @@
+// The toolkit seam on Win32 and OLE.
+
+#include <commctrl.h>
+#include <ole2.h>
+#include <windows.h>
+
+#include <cstdio>
+
+#include "drop_rules.h"
+#include "dropped_files.h"
+#include "event_queue.h"
+#include "file_drop_target.h"
+#include "main_window.h"
+#include "source_view.h"
+#include "tab_navigation.h"
+#include "toolkit.h"
+#include "window_layout.h"
+
+namespace z80::toolkit {
+namespace {
+
+bool oleStarted = false;
+
+}  // namespace
+
+bool startToolkit(const char* /*programPath*/) {
+    // Drag and drop needs OLE on the thread that will own the window, before any control
+    // is registered as a drop target.
+    const HRESULT result = OleInitialize(nullptr);
+    if (FAILED(result)) {
+        std::fprintf(stderr, "z80recode: cannot start OLE drag and drop (0x%08lx)\n",
+                     static_cast<unsigned long>(result));
+        return false;
+    }
+    oleStarted = true;
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+    return true;
+}
+
+void createMainWindow() {
+    win32::openMainWindow();
+    if (win32::windowOf(layout::kMainWindow) == nullptr) {
+        // Without a window no close request could ever come: end quietly instead of
+        // waiting for ever.
+        queueEvent(EventKind::CloseRequested);
+        return;
+    }
+    enableFileDrop(layout::kSourceView, DropFormat::FileList, DropCopy);
+}
+
+int getBoxState(int controlNumber) {
+    if (controlNumber == layout::kMainWindow) return 0;
+    const HWND box = win32::windowOf(controlNumber);
+    char className[16] = {};
+    if (box == nullptr || GetClassNameA(box, className, sizeof className) == 0 ||
+        lstrcmpiA(className, "Button") != 0)
+        return 0;
+    switch (SendMessageW(box, BM_GETCHECK, 0, 0)) {
+        case BST_CHECKED:
+            return 1;
+        case BST_INDETERMINATE:
+            return -1;
+        default:
+            return 0;
+    }
+}
+
+void setSourceText(const DecodedText& text) {
+    win32::replaceSourceViewText(win32::windowOf(layout::kSourceView), text);
+}
+
+void enableFileDrop(int controlNumber, DropFormat format, unsigned actions) {
+    const HWND control = win32::windowOf(controlNumber);
+    if (control == nullptr || control == win32::windowOf(layout::kMainWindow)) return;
+    const CLIPFORMAT clipboardFormat = format == DropFormat::FileList ? CF_HDROP : 0;
+    DWORD effects = DROPEFFECT_NONE;
+    if ((actions & DropCopy) != 0) effects |= DROPEFFECT_COPY;
+    win32::registerFileDrop(control, clipboardFormat, effects);
+}
+
+void waitForMessages() {
+    MSG message;
+    const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+    if (got <= 0) {
+        // Nothing posts WM_QUIT, and a failing wait would never block again: either way
+        // the program ends as if closed.
+        queueEvent(EventKind::CloseRequested);
+        return;
+    }
+    if (win32::handleTabKey(win32::windowOf(layout::kMainWindow), message)) return;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+}
+
+std::string readDroppedFileList(const std::string& dropData) {
+    return drop::joinDroppedPaths(win32::readDropFilesBlock(dropData));
+}
+
+void stopDragDropService() {
+    // Registrations go before OLE does; from here on SourceView takes no drops.
+    win32::revokeFileDrops();
+    if (oleStarted) OleUninitialize();
+    oleStarted = false;
+}
+
+void destroyMainWindow() {
+    win32::revokeFileDrops();  // (already done at a normal end)
+    win32::closeMainWindow();
+}
+
+void stopToolkit() {
+    UnregisterClassW(win32::kMainWindowClass, GetModuleHandleW(nullptr));
+}
+
+}  // namespace z80::toolkit

@@ -1,0 +1,254 @@
+// SourceView's drop handler, driven the way OLE drives it, with data objects of our own;
+// then the whole drop through the main line with every setting of the boxes.
+
+#include <gtest/gtest.h>
+#include <ole2.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "drop_blocks.h"
+#include "event_queue.h"
+#include "file_drop_target.h"
+#include "main_line.h"
+#include "test_files.h"
+#include "toolkit.h"
+#include "wide_text_win32.h"
+#include "window_fixture.h"
+
+namespace z80 {
+namespace {
+
+using test::OfferedData;
+using test::WindowTest;
+
+// A data object released at the end of the scope, as a drag source would.
+struct Offer {
+    explicit Offer(OfferedData* d) : data(d) {}
+    ~Offer() { data->Release(); }
+    Offer(const Offer&) = delete;
+    Offer& operator=(const Offer&) = delete;
+    OfferedData* data;
+};
+
+class DropTargetTest : public WindowTest {
+  protected:
+    IDropTarget* target() { return win32::fileDropTargetOf(control(2)); }
+};
+
+TEST_F(DropTargetTest, OnlySourceViewIsRegisteredInPlaceOfTheRichEditsOwn) {
+    ASSERT_NE(target(), nullptr);
+    for (int number : {0, 1, 4}) EXPECT_EQ(win32::fileDropTargetOf(control(number)), nullptr);
+    // OLE knows the registration: a second one is refused.
+    EXPECT_EQ(RegisterDragDrop(control(2), target()), DRAGDROP_E_ALREADYREGISTERED);
+}
+
+struct DragCase {
+    const char* name;
+    CLIPFORMAT format;
+    DWORD allowed;  // by the drag source
+    DWORD keys;     // held during the drag
+    DWORD effect;   // answered at enter, over and drop
+};
+
+const DWORD kAll = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
+const DragCase kDragCases[] = {
+    {"files, copy allowed", CF_HDROP, DROPEFFECT_COPY, 0, DROPEFFECT_COPY},
+    {"files, any action", CF_HDROP, kAll, 0, DROPEFFECT_COPY},
+    {"files with Ctrl held", CF_HDROP, kAll, MK_CONTROL, DROPEFFECT_COPY},
+    {"files with Shift held (a move elsewhere)", CF_HDROP, kAll, MK_SHIFT, DROPEFFECT_COPY},
+    {"files with Alt held (a link elsewhere)", CF_HDROP, kAll, MK_ALT, DROPEFFECT_COPY},
+    {"files with Ctrl and Shift held", CF_HDROP, kAll, MK_CONTROL | MK_SHIFT, DROPEFFECT_COPY},
+    {"files the source may only move", CF_HDROP, DROPEFFECT_MOVE, 0, DROPEFFECT_NONE},
+    {"files the source may only link", CF_HDROP, DROPEFFECT_LINK, 0, DROPEFFECT_NONE},
+    {"files, move or link", CF_HDROP, DROPEFFECT_MOVE | DROPEFFECT_LINK, 0, DROPEFFECT_NONE},
+    {"text", CF_TEXT, kAll, 0, DROPEFFECT_NONE},
+    {"Unicode text", CF_UNICODETEXT, DROPEFFECT_COPY, 0, DROPEFFECT_NONE},
+};
+
+TEST_F(DropTargetTest, DragAnswers) {
+    test::TempDir dir;
+    for (const DragCase& c : kDragCases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file("DRAGGED.S");
+        const std::string bytes =
+            c.format == CF_HDROP ? test::wideDropBlock({win32::toWide(path)}) : "LD A,1";
+        Offer offer(new OfferedData(c.format, bytes));
+        const POINTL at{100, 100};
+        DWORD effect = c.allowed;
+        ASSERT_EQ(target()->DragEnter(offer.data, c.keys, at, &effect), S_OK);
+        EXPECT_EQ(effect, c.effect) << "at drag enter";
+        for (int move = 0; move < 3; ++move) {
+            effect = c.allowed;
+            ASSERT_EQ(target()->DragOver(c.keys, at, &effect), S_OK);
+            EXPECT_EQ(effect, c.effect) << "at drag over";
+        }
+        effect = c.allowed;
+        ASSERT_EQ(target()->Drop(offer.data, c.keys, at, &effect), S_OK);
+        EXPECT_EQ(effect, c.effect) << "at drop";
+        // An accepted drop only queues the event; a refused one queues nothing.
+        const bool accepted = c.effect == DROPEFFECT_COPY;
+        EXPECT_EQ(offer.data->fetches(), accepted ? 1 : 0);
+        EXPECT_EQ(takeQueuedEvent(), accepted ? EventKind::FilesDropped : EventKind::Other);
+        if (accepted) {
+            EXPECT_EQ(droppedFileList(), path);
+        }
+        EXPECT_FALSE(hasQueuedEvent());
+    }
+}
+
+TEST_F(DropTargetTest, LeaveForgetsTheDragAndASourceThatStopsAllowingCopyIsRefused) {
+    Offer offer(new OfferedData(CF_HDROP, test::wideDropBlock({L"C:\\A.S"})));
+    DWORD effect = kAll;
+    target()->DragEnter(offer.data, 0, POINTL{1, 1}, &effect);
+    ASSERT_EQ(effect, DROPEFFECT_COPY);
+    effect = DROPEFFECT_MOVE;
+    target()->DragOver(0, POINTL{1, 1}, &effect);
+    EXPECT_EQ(effect, DROPEFFECT_NONE);
+    EXPECT_EQ(target()->DragLeave(), S_OK);
+    EXPECT_FALSE(hasQueuedEvent());
+    // A drop without a drag enter (after the leave) is not one that was accepted.
+    effect = kAll;
+    target()->Drop(offer.data, 0, POINTL{1, 1}, &effect);
+    EXPECT_EQ(effect, DROPEFFECT_NONE);
+    EXPECT_FALSE(hasQueuedEvent());
+}
+
+TEST_F(DropTargetTest, DataThatCannotBeFetchedIsRefusedAtTheDrop) {
+    Offer offer(new OfferedData(CF_HDROP, test::wideDropBlock({L"C:\\A.S"}), true));
+    DWORD effect = DROPEFFECT_COPY;
+    target()->DragEnter(offer.data, 0, POINTL{1, 1}, &effect);
+    ASSERT_EQ(effect, DROPEFFECT_COPY);
+    effect = DROPEFFECT_COPY;
+    target()->Drop(offer.data, 0, POINTL{1, 1}, &effect);
+    EXPECT_EQ(effect, DROPEFFECT_NONE);
+    EXPECT_FALSE(hasQueuedEvent());
+}
+
+// The whole drop as the loop runs it: the handler queues, awaitEvent hands it over,
+// handleFilesDropped decodes, shows and saves.
+class DropHandlingTest : public DropTargetTest {
+  protected:
+    void drop(const std::string& block) {
+        Offer offer(new OfferedData(CF_HDROP, block));
+        DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+        target()->DragEnter(offer.data, 0, POINTL{200, 100}, &effect);
+        target()->DragOver(0, POINTL{201, 101}, &effect);
+        target()->Drop(offer.data, 0, POINTL{201, 101}, &effect);
+        ASSERT_EQ(effect, DROPEFFECT_COPY);
+    }
+    void tick(int number) {
+        SendMessageW(control(number), BM_CLICK, 0, 0);
+        handleMessages();
+    }
+    static void handleOneDrop() {
+        ASSERT_EQ(awaitEvent(), EventKind::FilesDropped);
+        handleFilesDropped();
+    }
+    test::TempDir dir;
+    const std::string source = test::SourceBuilder().line(10, {0x80, 0x0A, 0xB3}).end().bytes();
+};
+
+TEST_F(DropHandlingTest, EachSettingOfTheBoxes) {
+    struct BoxCase {
+        const char* name;
+        bool lineNumbers;
+        bool autoSave;
+        std::string shown;
+    };
+    const BoxCase cases[] = {
+        {"both clear", false, false, "A\tLD \r\n"},
+        {"line numbers", true, false, "10 A\tLD \r\n"},
+        {"AutoSave", false, true, "A\tLD \r\n"},
+        {"both", true, true, "10 A\tLD \r\n"},
+    };
+    for (const BoxCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        const std::string path = dir.file(std::string(c.name) + ".S");
+        const std::string second = dir.file("SECOND.S");
+        test::writeFile(path, source);
+        test::writeFile(second, source);
+        if (c.lineNumbers) tick(1);
+        if (c.autoSave) tick(4);
+        drop(test::wideDropBlock({win32::toWide(path), win32::toWide(second)}));
+        handleOneDrop();
+        EXPECT_EQ(viewText(), c.shown);
+        EXPECT_EQ(test::fileExists(path + ".txt"), c.autoSave);
+        if (c.autoSave) {
+            EXPECT_EQ(test::readFile(path + ".txt"), c.shown + "\r\n");
+        }
+        EXPECT_FALSE(test::fileExists(second + ".txt"));  // only the first path counts
+        EXPECT_EQ(test::readFile(path), source);
+    }
+}
+
+TEST_F(DropHandlingTest, ANameOutsideTheAnsiCodePageIsDecodedAndSaved) {
+    tick(4);
+    const std::string path = dir.file("\xE3\x82\xBD\xE3\x83\xBC\xE3\x82\xB9 Bj\xC3\xB6rn.S");
+    test::writeFile(path, source);
+    drop(test::wideDropBlock({win32::toWide(path)}));
+    handleOneDrop();
+    EXPECT_EQ(viewText(), "A\tLD \r\n");
+    EXPECT_EQ(test::readFile(path + ".txt"), "A\tLD \r\n\r\n");
+}
+
+TEST_F(DropHandlingTest, AMalformedBlockIsAnEmptyListAndChangesNothing) {
+    tick(4);
+    toolkit::setSourceText("kept\r\n");
+    const std::string path = dir.file("PHANTOM.S");
+    test::writeFile(path, source);
+    // A header that points past its end, as Wine sends for an empty list.
+    drop(test::dropBlock(sizeof(DROPFILES) + 64, true, std::string(8, '\0')));
+    handleOneDrop();
+    EXPECT_EQ(viewText(), "kept\r\n");
+    EXPECT_FALSE(test::fileExists(path + ".txt"));
+}
+
+TEST_F(DropHandlingTest, ADroppedFolderChangesNothing) {
+    tick(4);
+    toolkit::setSourceText("kept\r\n");
+    const std::string folder = dir.file("FOLDER.S");
+    ASSERT_TRUE(CreateDirectoryW(win32::toWide(folder).c_str(), nullptr));
+    drop(test::wideDropBlock({win32::toWide(folder), win32::toWide(dir.file("X.S"))}));
+    handleOneDrop();
+    EXPECT_EQ(viewText(), "kept\r\n");
+    EXPECT_FALSE(test::fileExists(folder + ".txt"));
+}
+
+TEST_F(DropHandlingTest, ASecondDropReplacesEditsAndTypedTextIsNeverSaved) {
+    tick(4);
+    const std::string path = dir.file("GAME.S");
+    test::writeFile(path, source);
+    drop(test::wideDropBlock({win32::toWide(path)}));
+    handleOneDrop();
+    SetFocus(control(2));
+    SendMessageW(control(2), EM_SETSEL, 0, 0);
+    pressKey('Z');
+    ASSERT_EQ(viewText(), "zA\tLD \r\n");
+    drop(test::wideDropBlock({win32::toWide(path)}));
+    handleOneDrop();
+    EXPECT_EQ(viewText(), "A\tLD \r\n");
+    EXPECT_EQ(test::readFile(path + ".txt"), "A\tLD \r\n\r\n");
+}
+
+// A close request made while a drop waits to be handled ends the loop only after that
+// drop has been shown and saved; the window is still there for shutdown to destroy.
+TEST_F(DropHandlingTest, CloseDuringADropTakesEffectAfterIt) {
+    tick(1);
+    tick(4);
+    const std::string path = dir.file("LAST.S");
+    test::writeFile(path, source);
+    drop(test::wideDropBlock({win32::toWide(path)}));
+    SendMessageW(window(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    runEventLoop();
+    EXPECT_EQ(viewText(), "10 A\tLD \r\n");
+    EXPECT_EQ(test::readFile(path + ".txt"), "10 A\tLD \r\n\r\n");
+    EXPECT_TRUE(IsWindow(window()));
+    EXPECT_FALSE(hasQueuedEvent());
+}
+
+}  // namespace
+}  // namespace z80
