@@ -1,7 +1,8 @@
 #include "dropped_files.h"
 
-#include <shlobj.h>
 #include <windows.h>
+
+#include <shlobj.h>
 
 #include <cstring>
 

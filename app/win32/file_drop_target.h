@@ -1,7 +1,8 @@
 #pragma once
 
-#include <ole2.h>
 #include <windows.h>
+
+#include <ole2.h>
 
 // SourceView's drop handler: the one object of the program with an interface of its
 // own. It accepts one clipboard format with a set of allowed actions, answers every

@@ -1,8 +1,9 @@
 // The toolkit seam on Win32 and OLE.
 
+#include <windows.h>
+
 #include <commctrl.h>
 #include <ole2.h>
-#include <windows.h>
 
 #include <cstdio>
 

@@ -1,8 +1,9 @@
 #pragma once
 
+#include <windows.h>
+
 #include <ole2.h>
 #include <shlobj.h>
-#include <windows.h>
 
 #include <string>
 #include <vector>

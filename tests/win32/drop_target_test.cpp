@@ -2,8 +2,10 @@
 // then the whole drop through the main line with every setting of the boxes.
 
 #include <gtest/gtest.h>
-#include <ole2.h>
+
 #include <windows.h>
+
+#include <ole2.h>
 
 #include <string>
 #include <vector>

@@ -2,6 +2,7 @@
 // attributes, names outside the ANSI code page, devices.
 
 #include <gtest/gtest.h>
+
 #include <windows.h>
 
 #include <string>

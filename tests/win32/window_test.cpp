@@ -2,8 +2,10 @@
 // geometry, start state, the text area, keyboard focus.
 
 #include <gtest/gtest.h>
-#include <richedit.h>
+
 #include <windows.h>
+
+#include <richedit.h>
 
 #include <string>
 
