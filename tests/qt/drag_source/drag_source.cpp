@@ -195,15 +195,17 @@ class DragSourceWindow : public QWidget {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QApplication application(argc, argv);
+    QStringList args;
+    for (int i = 0; i < argc; ++i) args.append(QString::fromLocal8Bit(argv[i]));
     Options options;
-    if (!parse(QCoreApplication::arguments(), options)) {
+    if (!parse(args, options)) {
         std::fputs(
             "usage: drag_source [--at X,Y] [--size WxH] [--actions copy,move,link] "
             "[--timeout SECONDS] (--files PATH... | --text TEXT)\n",
             stderr);
         return 2;
     }
+    QApplication application(argc, argv);
     DragSourceWindow window(options);
     window.show();
     QTimer::singleShot(options.timeoutSeconds * 1000, [] {
