@@ -77,7 +77,12 @@ read -r fl fr ft fb < <(xprop -id "$wid" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,
 fw=$((400 + fl + fr)) fh=$((210 + ft + fb))
 check "frame centred on the screen" same "$((x - fl)),$((y - ft))" "$(((1024 - fw) / 2)),$(((768 - fh) / 2))"
 check "fixed size" grep -q "program specified maximum size: 400 by 210" <(xprop -id "$wid" WM_NORMAL_HINTS)
-check "icon" grep -q "Icon (32 x 32)" <(xprop -id "$wid" _NET_WM_ICON)
+icons=$(xprop -id "$wid" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | sort | tr '\n' ' ')
+check "icon at 16 and 32 pixels" same "$icons" "Icon (16 x 16) Icon (32 x 32) "
+# Motif hints, as the window manager reads them: functions and decorations without
+# minimise (0x08, 0x20) or maximise (0x10, 0x40).
+read -r _ functions decorations _ < <(xprop -id "$wid" _MOTIF_WM_HINTS | sed 's/.*= //; s/,//g')
+check "no minimise or maximise asked for" same "$((functions & 0x18)),$((decorations & 0x60))" 0,0
 
 # drag TARGET_X TARGET_Y DRAG_SOURCE_ARGS...: a drag from the source's window, far from the
 # target, with the mouse driven as a user would; prints the action the target answered.
