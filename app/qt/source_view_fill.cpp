@@ -36,6 +36,7 @@ class PendingLines : public QObject {
         timer_.start(kFirstStepDelayMs);
     }
     static constexpr const char* kName = "PendingLines";
+    bool done() const { return done_; }
 
   private:
     void step() {
@@ -49,13 +50,14 @@ class PendingLines : public QObject {
         // The user's edits from here on may be undone; the steps themselves may not.
         view_.document()->setUndoRedoEnabled(true);
         timer_.stop();
-        setObjectName(QString());  // no longer pending
-        deleteLater();
+        text_ = QString();
+        done_ = true;  // deleted with the view, or by the next text
     }
 
     QPlainTextEdit& view_;
     QString text_;
     qsizetype from_;
+    bool done_ = false;
     QTimer timer_;
 };
 
@@ -78,7 +80,8 @@ void fillSourceView(QPlainTextEdit& view, const QString& text) {
 }
 
 bool sourceViewFilling(const QPlainTextEdit& view) {
-    return pendingOf(view) != nullptr;
+    const PendingLines* pending = pendingOf(view);
+    return pending != nullptr && !pending->done();
 }
 
 }  // namespace z80::qt
