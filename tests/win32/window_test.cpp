@@ -272,6 +272,10 @@ TEST_F(WindowTest, SetSourceTextShowsTheStartOfTheNewText) {
 // The rich edit's own limit is far below this; SourceView takes it whole and lets the
 // user type on past it.
 TEST_F(WindowTest, TextsPast64KAreTakenWholeAndTypingGoesOn) {
+    // The largest limit the control takes: 0xFFFFFFFF where it is kept, else the largest
+    // positive one (Wine's rich edit would keep its 32767 default instead).
+    const auto limit = static_cast<DWORD>(SendMessageW(control(2), EM_GETLIMITTEXT, 0, 0));
+    EXPECT_GE(limit, 0x7FFFFFFFu);
     const std::string big = longText(1000, 96);  // about 100 000 characters
     ASSERT_GT(big.size(), 65536u);
     toolkit::setSourceText(big);
