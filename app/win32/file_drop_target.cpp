@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "drop_rules.h"
-#include "event_queue.h"
+#include "queued_events.h"
 
 namespace z80::win32 {
 namespace {
@@ -69,7 +69,7 @@ class FileDropTarget final : public IDropTarget {
             *effect = DROPEFFECT_NONE;
             return S_OK;
         }
-        queueEvent(EventKind::FilesDropped, std::move(copy));
+        queueAndWake(EventKind::FilesDropped, std::move(copy));
         *effect = drop::effectFor(true, *effect & actions_);
         return S_OK;
     }

@@ -1,6 +1,6 @@
 #include "main_window.h"
 
-#include "event_queue.h"
+#include "queued_events.h"
 #include "resource_ids.h"
 #include "source_view.h"
 #include "wide_text_win32.h"
@@ -22,7 +22,7 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         case WM_CLOSE:
             // Close box, window menu and Alt+F4 all end up here. The window stays: the
             // event loop ends the program, which destroys it.
-            queueEvent(EventKind::CloseRequested);
+            queueAndWake(EventKind::CloseRequested);
             return 0;
         case WM_ACTIVATE:
             if (LOWORD(wParam) == WA_INACTIVE) {

@@ -8,6 +8,7 @@
 #include <ole2.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "drop_blocks.h"
@@ -250,6 +251,71 @@ TEST_F(DropHandlingTest, CloseDuringADropTakesEffectAfterIt) {
     EXPECT_EQ(test::readFile(path + ".txt"), "10 A\tLD \r\n\r\n");
     EXPECT_TRUE(IsWindow(window()));
     EXPECT_FALSE(hasQueuedEvent());
+}
+
+// OLE calls a drop target, and other threads deliver a close request, through messages
+// that are sent, not posted: GetMessage handles them inside its wait. The event they
+// queue must still end the wait at once, not when some unrelated message comes along.
+LRESULT CALLBACK dropOnRequest(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_APP) {
+        auto* target = reinterpret_cast<IDropTarget*>(wParam);
+        auto* data = reinterpret_cast<IDataObject*>(lParam);
+        DWORD effect = DROPEFFECT_COPY;
+        target->DragEnter(data, 0, POINTL{200, 100}, &effect);
+        target->Drop(data, 0, POINTL{200, 100}, &effect);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+TEST_F(DropHandlingTest, EventsFromSentMessagesEndTheWaitAtOnce) {
+    WNDCLASSW senderClass{};
+    senderClass.lpfnWndProc = dropOnRequest;
+    senderClass.hInstance = GetModuleHandleW(nullptr);
+    senderClass.lpszClassName = L"Z80TestDropOnRequest";
+    RegisterClassW(&senderClass);
+    const HWND dropper = CreateWindowExW(0, senderClass.lpszClassName, L"", 0, 0, 0, 0, 0,
+                                         HWND_MESSAGE, nullptr, senderClass.hInstance, nullptr);
+    ASSERT_NE(dropper, nullptr);
+    Offer offer(new OfferedData(CF_HDROP, test::wideDropBlock({L"C:\\A.S"})));
+
+    struct SentCase {
+        const char* name;
+        HWND to;
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+        EventKind kind;
+    };
+    const SentCase cases[] = {
+        {"a drop", dropper, WM_APP, reinterpret_cast<WPARAM>(target()),
+         reinterpret_cast<LPARAM>(offer.data), EventKind::FilesDropped},
+        {"a close request", window(), WM_CLOSE, 0, 0, EventKind::CloseRequested},
+    };
+    for (const SentCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        handleMessages();
+        const DWORD loopThread = GetCurrentThreadId();
+        const HANDLE sent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        std::thread sender([&] {
+            Sleep(200);
+            SendMessageW(c.to, c.message, c.wParam, c.lParam);
+            // Should the wait not end by itself, end it after a while, so that the
+            // test fails rather than hangs.
+            if (WaitForSingleObject(sent, 3000) == WAIT_TIMEOUT)
+                PostThreadMessageW(loopThread, WM_NULL, 0, 0);
+        });
+        const ULONGLONG start = GetTickCount64();
+        EventKind kind = EventKind::Other;
+        while (kind == EventKind::Other && GetTickCount64() - start < 10000) kind = awaitEvent();
+        const ULONGLONG waited = GetTickCount64() - start;
+        SetEvent(sent);
+        sender.join();
+        CloseHandle(sent);
+        EXPECT_EQ(kind, c.kind);
+        EXPECT_LT(waited, 1500u);
+    }
+    DestroyWindow(dropper);
 }
 
 }  // namespace

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <utility>
+
+#include "event_queue.h"
+
+namespace z80::win32 {
+
+// Queues an event from inside a window or drop handler and makes sure the event loop
+// sees it at once. Such handlers often run for a message that the system sends rather
+// than posts (OLE's calls into a drop target, a close request from another thread);
+// GetMessage handles those itself and goes on waiting, so without a posted message of
+// its own the queued event would wait for the next unrelated one, a mouse move perhaps.
+inline void queueAndWake(EventKind kind, std::string dropData = {}) {
+    queueEvent(kind, std::move(dropData));
+    PostThreadMessageW(GetCurrentThreadId(), WM_NULL, 0, 0);
+}
+
+}  // namespace z80::win32
