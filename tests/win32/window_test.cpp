@@ -13,6 +13,7 @@
 #include "main_window.h"
 #include "source_view.h"
 #include "toolkit.h"
+#include "wide_text_win32.h"
 #include "window_fixture.h"
 #include "window_layout.h"
 
@@ -113,6 +114,31 @@ TEST_F(WindowTest, MainWindowClassStyleAndGeometry) {
     const SIZE small = iconSize(reinterpret_cast<HICON>(GetClassLongPtrW(w, GCLP_HICONSM)));
     EXPECT_EQ(big.cx * 100 + big.cy, 3232);
     EXPECT_EQ(small.cx * 100 + small.cy, 1616);
+}
+
+// The manifest built into the program asks for version 6 of the common controls (themed
+// controls where visual styles are on) and says the program is not DPI-aware.
+TEST_F(WindowTest, ManifestBringsCommonControls6) {
+    const HMODULE self = GetModuleHandleW(nullptr);
+    const HRSRC found = FindResourceW(self, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+    ASSERT_NE(found, nullptr);
+    const std::string manifest(static_cast<const char*>(LockResource(LoadResource(self, found))),
+                               SizeofResource(self, found));
+    EXPECT_NE(manifest.find("name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""),
+              std::string::npos);
+    EXPECT_NE(manifest.find(">false</dpiAware>"), std::string::npos);
+
+    // Version 6 is the side-by-side assembly, not the library in the system folder.
+    // (Its DllGetVersion is no help here: Wine's version 6 reports 5.81.)
+    const HMODULE controls = GetModuleHandleW(L"comctl32.dll");
+    ASSERT_NE(controls, nullptr);
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(controls, path, MAX_PATH);
+    std::wstring loaded(path);
+    CharLowerW(loaded.data());
+    EXPECT_NE(loaded.find(L"microsoft.windows.common-controls_6595b64144ccf1df_6.0."),
+              std::wstring::npos)
+        << "comctl32 loaded from " << win32::toUtf8(path);
 }
 
 TEST_F(WindowTest, ControlsInTabOrder) {
