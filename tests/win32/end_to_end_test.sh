@@ -2,13 +2,20 @@
 # z80recode.exe under Wine on a real X server (Xvfb, with openbox as window manager): a
 # real XDND drag from another process (the project's drag_source, a Linux program, which
 # Wine hands to the OLE drop target), real clicks, a real close request.
-# usage: end_to_end_test.sh WINE_RUN Z80RECODE.exe DRAG_SOURCE SCREENSHOT.png
-# Exits with 77 (skipped) when DRAG_SOURCE has not been built.
+# usage: end_to_end_test.sh WINE_RUN Z80RECODE.exe DRAG_SOURCE[:DRAG_SOURCE...] SCREENSHOT.png
+# The first DRAG_SOURCE that exists is used; exits with 77 (skipped) when none does.
 set -u
-wine_run=$1 app=$2 drag_source=$3 screenshot=$4
-if [ ! -x "$drag_source" ]; then
-  echo "SKIPPED: no drag source at $drag_source (it is built by the linux preset:" \
-       "cmake --preset linux && cmake --build --preset linux)" >&2
+wine_run=$1 app=$2 drag_sources=$3 screenshot=$4
+drag_source=
+IFS=: read -ra candidates <<< "$drag_sources"
+for candidate in "${candidates[@]}"; do
+  [ -n "$candidate" ] && [ -x "$candidate" ] && { drag_source=$candidate; break; }
+done
+if [ -z "$drag_source" ]; then
+  echo "SKIPPED: no drag source built; looked for: ${candidates[*]}." \
+       "The linux preset builds it (cmake --preset linux && cmake --build --preset linux)," \
+       "or on its own: cmake -S tests/qt/drag_source -B build/drag_source &&" \
+       "cmake --build build/drag_source" >&2
   exit 77
 fi
 work=$(mktemp -d)
@@ -117,6 +124,15 @@ check "text drag refused" same "$(drag $view_x $view_y --actions copy,move --tex
 check "drag over AutoSaveBox refused" same "$(drag $((x + 160)) $((y + 7)) --actions copy --files "$dropped")" none
 check "refused drags saved nothing" absent "$saved"
 check "refused drags left the file" cmp -s "$dropped" "$work/BORDER.S"
+
+# Shift held over the window: a file manager's "move", still answered copy, and the file
+# stays where it is.
+xdotool keydown shift
+answer=$(drag $view_x $view_y --actions copy,move,link --files "$dropped")
+xdotool keyup shift
+check "Shift held: still copy" same "$answer" copy
+check "Shift held: saved again" waitfor 10 test -e "$saved"
+check "Shift held: file not moved" cmp -s "$dropped" "$work/BORDER.S"
 
 # Alt+F4: the window manager's close request ends the program with exit code 0.
 xdotool windowactivate --sync "$wid" 2>/dev/null; sleep 0.3
