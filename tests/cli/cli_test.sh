@@ -35,6 +35,13 @@ check "-c writes the text, no extra line end" same "$out" " 31 30 20 41 09 4c 44
 out=$("${cli[@]}" -nc - < FIVE.S | od -An -tx1 | tr -s ' \n' ' ')
 check "'-' reads standard input" same "$out" " 35 20 41 0d 0a "
 
+# A name outside the ANSI code page (on Windows the arguments come in wide, as UTF-8 here).
+uname=$(printf 'Bj\xc3\xb6rn \xe3\x82\xbd.S')
+cp FIVE.S "$uname"
+"${cli[@]}" -n "$uname"; rc=$?
+check "non-ANSI name: exit 0" same "$rc" 0
+check "non-ANSI name: saved beside it" same "$(hex "$uname.txt")" "35 20 41 0d 0a 0d 0a"
+
 # The reasons are the system's own texts; a Windows program (run here under Wine, whose
 # texts differ from Windows' own) ends its lines with CR LF.
 case "${cli[-1]}" in
