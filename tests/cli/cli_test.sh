@@ -3,17 +3,8 @@
 # usage: cli_test.sh COMMAND...   (the converter, possibly behind an emulator)
 set -u
 cli=("$@")
-work=$(mktemp -d)
-trap 'chmod -R u+rwx "$work"; rm -rf "$work"' EXIT
+source "$(dirname "$0")/../support/test_lib.sh"
 cd "$work" || exit 1
-failures=0 passes=0
-
-check() {  # check NAME CONDITION...
-  local name=$1; shift
-  if "$@"; then passes=$((passes + 1)); else echo "FAIL: $name" >&2; failures=$((failures + 1)); fi
-}
-same() { [ "$1" = "$2" ] || { printf '  got:  %q\n  want: %q\n' "$1" "$2" >&2; return 1; }; }
-hex() { od -An -tx1 -v "$1" | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'; }
 
 # line 10: A, tab, LD ; then the end marker and bytes that are never read
 printf '\x0a\x00\x80\x0a\xb3\x00\xff\xff\x01\x00\x81\x00' > GAME.S
@@ -75,5 +66,4 @@ done
 check "--help: exit 0 and usage" same "$rc:$(head -c 6 out)" "0:usage:"
 check "--version" grep -q '^z80recode-cli [0-9]' <("${cli[@]}" --version)
 
-echo "cli: $passes passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish cli

@@ -1,0 +1,90 @@
+# Shared by the shell tests: a private work folder, checks that count, and a desktop of
+# the test's own (Xvfb, optionally managed by openbox). Source it; it sets `work`.
+# shellcheck shell=bash
+
+work=$(mktemp -d)
+pids=()
+failures=0 passes=0
+
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  wait 2>/dev/null
+  chmod -R u+rwx "$work" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+check() {  # check NAME CONDITION...
+  local name=$1; shift
+  if "$@"; then passes=$((passes + 1)); else echo "FAIL: $name" >&2; failures=$((failures + 1)); fi
+}
+same() { [ "$1" = "$2" ] || { printf '  got:  %q\n  want: %q\n' "$1" "$2" >&2; return 1; }; }
+near() { local d=$(($1 - $2)); [ "${d#-}" -le "$3" ] || { echo "  $1 is not within $3 of $2" >&2; return 1; }; }
+hex() { od -An -tx1 -v "$1" | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'; }
+absent() { [ ! -e "$1" ]; }
+gone() { ! kill -0 "$1" 2>/dev/null; }
+waitfor() {  # waitfor SECONDS CONDITION...: polls every 0.1 s
+  local tries=$(($1 * 10)); shift
+  until "$@"; do
+    tries=$((tries - 1)); [ "$tries" -gt 0 ] || return 1
+    sleep 0.1
+  done
+}
+
+# Prints the tally and gives the exit code of the whole test.
+finish() {  # finish NAME
+  echo "$1: $passes passed, $failures failed"
+  [ "$failures" -eq 0 ]
+}
+
+# start_desktop [--window-manager]: an X server of the test's own, 1024x768. Xvfb picks a
+# free display number, so parallel runs do not collide. openbox runs its startup command
+# once it manages windows; a window mapped earlier may never be managed.
+start_desktop() {
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
+  pids+=($!)
+  waitfor 10 test -s "$work/display" || { echo "FAIL: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+  export DISPLAY=":$(head -n1 "$work/display")"
+  unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+  [ "${1:-}" = --window-manager ] || return 0
+  openbox --startup "touch $work/wm-ready" > "$work/openbox.log" 2>&1 &
+  pids+=($!)
+  waitfor 10 test -e "$work/wm-ready" || { echo "FAIL: openbox did not start" >&2; exit 1; }
+}
+
+# A tokenised listing, lines 10 to 90, and the text it decodes to with and without line
+# numbers (as saved: one more line end at the end).
+write_border_source() {  # write_border_source FILE
+  printf '\x0a\x00BORDER\x0a\xa0254\x00\x14\x00\x0a\xbf32768\x00\x1e\x00START\x0a\xb3\xa5,MESSAGE\x00\x28\x00\x0a\xb3\x86,8\x00\x32\x00LOOP\x0a\xb3\x80,\x86\x00\x3c\x00\x0a\xc2(BORDER),\x80\x00\x46\x00\x0a\x9cLOOP\x00\x50\x00\x0a\xcc\x00\x5a\x00MESSAGE\x0a\x97"HELLO"\x00\xff\xff' > "$1"
+}
+border_lines=(10 20 30 40 50 60 70 80 90)
+border_texts=('BORDER\tEQU 254' '\tORG 32768' 'START\tLD HL,MESSAGE' '\tLD B,8' 'LOOP\tLD A,B'
+              '\tOUT (BORDER),A' '\tDJNZ LOOP' '\tRET' 'MESSAGE\tDM "HELLO"')
+write_border_text() {  # write_border_text FILE [--line-numbers]
+  local i out=
+  for i in "${!border_texts[@]}"; do
+    [ "${2:-}" = --line-numbers ] && out+="${border_lines[i]} "
+    out+="${border_texts[i]}\r\n"
+  done
+  printf "$out\r\n" > "$1"
+}
+
+# drag DRAG_SOURCE TARGET_X TARGET_Y DRAG_SOURCE_ARGS...: a drag from the source's window,
+# far from the target, with the mouse driven as a user would; prints the action the
+# target answered. DRAG_PAUSE sets the pauses over the target (slower targets need more).
+drag() {
+  local source=$1 tx=$2 ty=$3 pause=${DRAG_PAUSE:-0.3}; shift 3
+  "$source" --at 20,20 --size 120x60 --timeout 30 "$@" > "$work/drag.out" 2> "$work/drag.err" &
+  local spid=$!
+  waitfor 10 grep -q '^ready' "$work/drag.out" || { echo "drag source did not start" >&2; kill $spid; return; }
+  xdotool mousemove 80 50; sleep 0.2
+  xdotool mousedown 1
+  waitfor 10 grep -q '^dragging' "$work/drag.out" || echo "drag did not start" >&2
+  for step in 1 2 3 4 5; do xdotool mousemove $((80 + step * 8)) $((50 + step * 8)); sleep 0.05; done
+  xdotool mousemove "$tx" "$ty"; sleep "$pause"
+  xdotool mousemove $((tx + 4)) $((ty + 3)); sleep "$pause"
+  xdotool mouseup 1
+  waitfor 15 gone "$spid" || kill "$spid"
+  wait "$spid" 2>/dev/null
+  tail -n1 "$work/drag.out"
+}
