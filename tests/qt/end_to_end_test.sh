@@ -78,22 +78,7 @@ check "drag over AutoSaveBox refused" same "$(drag "$drag_source" $((x + 160)) $
 check "refused drags saved nothing" absent "$saved"
 check "refused drags left the file" cmp -s "$dropped" "$work/BORDER.S"
 
-# Shift held over the window: a file manager's "move", still answered copy.
-xdotool keydown shift
-answer=$(drag "$drag_source" $view_x $view_y --actions copy,move,link --files "$dropped")
-xdotool keyup shift
-check "Shift held: still copy" same "$answer" copy
-check "Shift held: saved again" waitfor 5 test -e "$saved"
-check "Shift held: file not moved" cmp -s "$dropped" "$work/BORDER.S"
-
-# Alt+F4: the window manager's close request (WM_DELETE_WINDOW) ends the program with 0.
-xdotool windowactivate --sync "$wid" 2>/dev/null; sleep 0.2
-xdotool key alt+F4
-if waitfor 10 gone "$app_pid"; then
-  wait "$app_pid"; rc=$?
-  check "close request: exit 0" same "$rc" 0
-else
-  check "close request ends the program" false
-fi
+check_shift_held_drag "$drag_source" $view_x $view_y "$dropped" "$work/BORDER.S" "$saved"
+check_close_request "$wid" "$app_pid"
 
 finish "end to end"

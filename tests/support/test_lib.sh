@@ -88,3 +88,28 @@ drag() {
   wait "$spid" 2>/dev/null
   tail -n1 "$work/drag.out"
 }
+
+# Shift held over the window: a file manager's "move", which must still be answered copy,
+# saved again, and leave the dropped file where it is.
+check_shift_held_drag() {  # DRAG_SOURCE X Y DROPPED ORIGINAL SAVED
+  local answer
+  xdotool keydown shift
+  answer=$(drag "$1" "$2" "$3" --actions copy,move,link --files "$4")
+  xdotool keyup shift
+  check "Shift held: still copy" same "$answer" copy
+  check "Shift held: saved again" waitfor 10 test -e "$6"
+  check "Shift held: file not moved" cmp -s "$4" "$5"
+}
+
+# Alt+F4: the window manager's close request (WM_DELETE_WINDOW) ends the program with 0.
+check_close_request() {  # WINDOW_ID PID
+  local rc
+  xdotool windowactivate --sync "$1" 2>/dev/null; sleep 0.3
+  xdotool key alt+F4
+  if waitfor 15 gone "$2"; then
+    wait "$2"; rc=$?
+    check "close request: exit 0" same "$rc" 0
+  else
+    check "close request ends the program" false
+  fi
+}
