@@ -20,25 +20,6 @@ std::string systemReason(int error) {
 
 }  // namespace
 
-File::File(File&& other) noexcept : handle_(other.handle_) {
-    other.handle_ = kNoHandle;
-}
-
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        std::string ignored;
-        close(ignored);
-        handle_ = other.handle_;
-        other.handle_ = kNoHandle;
-    }
-    return *this;
-}
-
-File::~File() {
-    std::string ignored;
-    close(ignored);
-}
-
 File File::openSourceForReading(const std::string& path, std::string& reason) {
     // O_NONBLOCK keeps a FIFO from blocking the open; the type check below then refuses it.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);

@@ -60,25 +60,6 @@ HANDLE handleOf(std::intptr_t handle) {
 
 }  // namespace
 
-File::File(File&& other) noexcept : handle_(other.handle_) {
-    other.handle_ = kNoHandle;
-}
-
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        std::string ignored;
-        close(ignored);
-        handle_ = other.handle_;
-        other.handle_ = kNoHandle;
-    }
-    return *this;
-}
-
-File::~File() {
-    std::string ignored;
-    close(ignored);
-}
-
 File File::openSourceForReading(const std::string& path, std::string& reason) {
     const HANDLE handle = openPath(path, GENERIC_READ, OPEN_EXISTING, reason);
     if (handle == INVALID_HANDLE_VALUE) return File();
