@@ -21,7 +21,3 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh)
 # There is no GoogleTest built for Windows on this system: find_package(GTest) builds
 # Debian's sources with this toolchain instead.
 set(CMAKE_PROJECT_TOP_LEVEL_INCLUDES ${CMAKE_CURRENT_LIST_DIR}/googletest-from-source.cmake)
-
-# GCC 12 at -O3 warns of overlapping copies inside std::string assignment that cannot
-# happen (GCC bug 105329); with warnings as errors that would stop the build.
-set(CMAKE_CXX_FLAGS_INIT "-Wno-restrict")

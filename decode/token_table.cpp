@@ -33,7 +33,7 @@ TokenTable makeTokenTable() {
         }
     }
     for (unsigned k = 0; k < std::size(kTokens); ++k) table[0x80 + k] = kTokens[k];
-    table[0x0A] = "\t";
+    table[0x0A] = std::string(1, '\t');
     return table;
 }
 
