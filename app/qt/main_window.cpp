@@ -14,6 +14,7 @@
 #include "centred_check_box.h"
 #include "control_font.h"
 #include "event_queue.h"
+#include "focus_order.h"
 #include "source_view_fill.h"
 #include "toolkit.h"
 #include "window_layout.h"
@@ -168,14 +169,12 @@ void moveFocus(bool forward) {
     const QList<QWidget*> stops = tabStops();
     if (stops.isEmpty()) return;
     const QWidget* focused = QApplication::focusWidget();
-    qsizetype at = -1;
+    std::size_t at = focus::kNone;
     for (qsizetype i = 0; i < stops.size(); ++i)
-        if (focused != nullptr && (stops[i] == focused || stops[i]->isAncestorOf(focused))) at = i;
-    qsizetype next;
-    if (at < 0)
-        next = forward ? 0 : stops.size() - 1;
-    else
-        next = (at + (forward ? 1 : stops.size() - 1)) % stops.size();
+        if (focused != nullptr && (stops[i] == focused || stops[i]->isAncestorOf(focused)))
+            at = static_cast<std::size_t>(i);
+    const auto next = static_cast<qsizetype>(
+        focus::nextTabStop(static_cast<std::size_t>(stops.size()), at, forward));
     stops[next]->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
 }
 

@@ -5,6 +5,8 @@
 
 #include <richedit.h>
 
+#include "focus_order.h"
+
 namespace z80::win32 {
 namespace {
 
@@ -48,15 +50,10 @@ bool handleTabKey(HWND window, const MSG& message) {
     const std::vector<HWND> stops = tabStops(window);
     if (stops.empty()) return true;
     // The control holding the focus (or holding the child that does).
-    std::size_t at = stops.size();
+    std::size_t at = focus::kNone;
     for (std::size_t i = 0; i < stops.size(); ++i)
         if (focusInWindow && (stops[i] == focus || IsChild(stops[i], focus))) at = i;
-
-    std::size_t next;
-    if (shift)
-        next = at == stops.size() || at == 0 ? stops.size() - 1 : at - 1;
-    else
-        next = at == stops.size() || at + 1 == stops.size() ? 0 : at + 1;
+    const std::size_t next = focus::nextTabStop(stops.size(), at, !shift);
     SetFocus(stops[next]);
     return true;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "drop_rules.h"
+#include "focus_order.h"
 #include "window_layout.h"
 
 namespace z80 {
@@ -53,6 +54,29 @@ TEST(DropRules, FileListAndFirstPath) {
     EXPECT_EQ(drop::firstDroppedPath(""), "");
     EXPECT_EQ(drop::firstDroppedPath("/a/B.S"), "/a/B.S");
     EXPECT_EQ(drop::firstDroppedPath("/dir\n/a/B.S"), "/dir");
+}
+
+// Three stops: SourceView, LineNumbersBox, AutoSaveBox.
+TEST(FocusOrder, TabAndShiftTabWrapRoundAndStartFromTheEnds) {
+    struct Case {
+        std::size_t current;
+        bool forward;
+        std::size_t next;
+    };
+    const Case cases[] = {
+        {focus::kNone, true, 0},
+        {focus::kNone, false, 2},
+        {0, true, 1},
+        {1, true, 2},
+        {2, true, 0},
+        {0, false, 2},
+        {1, false, 0},
+        {2, false, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(focus::nextTabStop(3, c.current, c.forward), c.next)
+            << c.current << (c.forward ? " Tab" : " Shift+Tab");
+    EXPECT_EQ(focus::nextTabStop(1, 0, false), 0u);
 }
 
 }  // namespace
