@@ -4,13 +4,9 @@
 
 namespace z80 {
 
-std::string exportPathFor(const std::string& droppedPath) {
-    return droppedPath + ".txt";
-}
-
 ExportResult exportDecodedText(const std::string& droppedPath, const DecodedText& text) {
     ExportResult result;
-    result.outputPath = exportPathFor(droppedPath);
+    result.outputPath = droppedPath + ".txt";
     // A file that cannot be replaced (on Windows: hidden or system) may still be cut to
     // length zero and rewritten in place, keeping its attributes.
     File file = File::createReplacing(result.outputPath, result.reason);

@@ -12,9 +12,6 @@ struct ExportResult {
     std::string reason;      // the system's reason when saved is false
 };
 
-// The name the decoded text of droppedPath is saved under.
-std::string exportPathFor(const std::string& droppedPath);
-
 // Saves text, followed by one more CR LF, as droppedPath + ".txt", replacing any file of
 // that name.
 ExportResult exportDecodedText(const std::string& droppedPath, const DecodedText& text);
