@@ -2,118 +2,48 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
-#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <exception>
 #include <new>
 
 #include "file_access.h"
-#include "token_table.h"
+#include "record_kernel.h"
+#include "slot_tables.h"
 
 namespace z80 {
 namespace {
 
 constexpr std::size_t kBlockSize = 4096;
 
-// Token texts packed for the hot loop: every text has at most 7 characters, so one
-// 8-byte slot holds the text with its length in the last byte. A lookup is then a single
-// load; the whole slot is stored and the output advances by the text's real length.
-using Slot = std::uint64_t;
-constexpr int kLengthShift = std::endian::native == std::endian::little ? 56 : 0;
-
-const std::array<Slot, 256>& packedTable() {
-    static const std::array<Slot, 256> slots = [] {
-        std::array<Slot, 256> packed{};
-        const TokenTable& table = buildTokenTable();
-        for (std::size_t i = 0; i < 256; ++i) {
-            std::array<char, 8> bytes{};
-            std::memcpy(bytes.data(), table[i].data(), table[i].size());
-            bytes[7] = static_cast<char>(table[i].size());
-            std::memcpy(&packed[i], bytes.data(), 8);
-        }
-        return packed;
-    }();
-    return slots;
-}
-
 // Decodes the file block by block. A record may run across any number of blocks, so
 // where the last block stopped inside a record is kept between blocks.
 class RecordDecoder {
   public:
     RecordDecoder(bool includeLineNumbers, DecodeResult& result)
-        : includeLineNumbers_(includeLineNumbers), result_(result), table_(packedTable()) {}
+        : result_(result), tables_(buildSlotTables()), kernel_(activeRecordKernel()) {
+        state_.includeLineNumbers = includeLineNumbers;
+    }
 
     // Decodes one block; false once the end marker has been met (the rest is never read).
     bool decodeBlock(const std::uint8_t* bytes, std::size_t count) {
-        // Every input byte yields at most 8 output bytes, a slot copy writes at most 8
-        // bytes past its text, and a line number ("-32768 ") may complete on one byte.
-        reserve(count * 8 + 16);
-        char* out = buffer_.data() + used_;
-        const std::uint8_t* p = bytes;
-        const std::uint8_t* const end = bytes + count;
-        // Locals, not members: stores through out may alias anything, and the compiler
-        // would reload members after each one.
-        const Slot* const slots = table_.data();
-        while (p < end) {
-            if (where_ == Where::Body) {
-                // The hot loop: bodies are most of the file.
-                std::uint8_t b = 1;
-                while (p < end && (b = *p++) != 0) {
-                    const Slot slot = slots[b];
-                    std::memcpy(out, &slot, 8);
-                    out += (slot >> kLengthShift) & 0xFF;
-                }
-                if (b != 0) break;
-                *out++ = '\r';
-                *out++ = '\n';
-                where_ = Where::NumberLow;
-            } else if (where_ == Where::NumberLow) {
-                low_ = *p++;
-                where_ = Where::NumberHigh;
-            } else {
-                const auto number =
-                    static_cast<std::int16_t>(static_cast<std::uint16_t>(low_ | *p++ << 8));
-                if (number == -1) {
-                    used_ = static_cast<std::size_t>(out - buffer_.data());
-                    where_ = Where::Ended;
-                    return false;
-                }
-                out = startLine(out, number);
-            }
-        }
+        reserve(kernelRoomFor(count));
+        char* out = kernel_(tables_, state_, bytes, count, buffer_.data() + used_);
         used_ = static_cast<std::size_t>(out - buffer_.data());
-        return true;
+        result_.lineCount = state_.lineCount;
+        return state_.where != RecordPlace::Ended;
     }
 
-    // The end of the file acts as a zero byte inside a record, so a record cut short still
-    // ends its line; a lone byte left for a line number is that number with a high byte 0.
     void finish() {
         reserve(32);
-        char* out = buffer_.data() + used_;
-        if (where_ == Where::NumberHigh) out = startLine(out, static_cast<std::int16_t>(low_));
-        if (where_ == Where::Body) {
-            *out++ = '\r';
-            *out++ = '\n';
-        }
+        char* out = finishRecords(tables_, state_, buffer_.data() + used_);
         used_ = static_cast<std::size_t>(out - buffer_.data());
+        result_.lineCount = state_.lineCount;
         flush();
     }
 
   private:
-    enum class Where { NumberLow, NumberHigh, Body, Ended };
-    static constexpr std::size_t kCapacity = kBlockSize * 8 + 64;
-
-    char* startLine(char* out, std::int16_t number) {
-        ++result_.lineCount;
-        if (includeLineNumbers_) {
-            out = std::to_chars(out, out + 6, number).ptr;
-            *out++ = ' ';
-        }
-        where_ = Where::Body;
-        return out;
-    }
+    static constexpr std::size_t kCapacity = kernelRoomFor(kBlockSize);
 
     void reserve(std::size_t room) {
         if (kCapacity - used_ < room) flush();
@@ -123,11 +53,10 @@ class RecordDecoder {
         used_ = 0;
     }
 
-    const bool includeLineNumbers_;
     DecodeResult& result_;
-    const std::array<Slot, 256>& table_;
-    Where where_ = Where::NumberLow;
-    std::uint8_t low_ = 0;
+    const SlotTables& tables_;
+    const RecordKernel kernel_;  // chosen once per decode
+    RecordState state_;
     std::size_t used_ = 0;
     std::array<char, kCapacity> buffer_;
 };

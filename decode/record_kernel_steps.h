@@ -1,0 +1,38 @@
+#pragma once
+
+// The steps at the edges of a record, shared by every kernel. Internal linkage on purpose:
+// each kernel's file gets its own copy, compiled for its own instruction set, so the
+// linker can never hand the AVX2 copy to a caller on a processor without AVX2.
+
+#include <cstdint>
+#include <cstring>
+
+#include "record_kernel.h"
+#include "slot_tables.h"
+
+namespace z80 {
+namespace {
+
+// Stores a whole slot (its text and whatever follows, overwritten later) and advances
+// by the text's length.
+[[gnu::always_inline]] inline char* putSlot(char* out, Slot slot) {
+    std::memcpy(out, &slot, 8);
+    return out + slotLength(slot);
+}
+
+[[gnu::always_inline]] inline char* endLine(char* out) {
+    std::memcpy(out, "\r\n", 2);
+    return out + 2;
+}
+
+// A line number has been read: the record's line begins, with the number when asked for.
+[[gnu::always_inline]] inline char* startLine(const SlotTables& tables, RecordState& state,
+                                              char* out, std::uint16_t number) {
+    ++state.lineCount;
+    if (state.includeLineNumbers) out = putSlot(out, tables.lineNumbers[number]);
+    state.where = RecordPlace::Body;
+    return out;
+}
+
+}  // namespace
+}  // namespace z80

@@ -1,0 +1,46 @@
+#include "slot_tables.h"
+
+#include <array>
+#include <charconv>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+#include "token_table.h"
+
+namespace z80 {
+namespace {
+
+Slot packSlot(std::string_view text) {
+    std::array<char, 8> bytes{};
+    std::memcpy(bytes.data(), text.data(), text.size());
+    bytes[7] = static_cast<char>(text.size());
+    Slot slot;
+    std::memcpy(&slot, bytes.data(), 8);
+    return slot;
+}
+
+std::unique_ptr<SlotTables> makeSlotTables() {
+    auto tables = std::make_unique<SlotTables>();
+    const TokenTable& tokens = buildTokenTable();
+    for (std::size_t i = 0; i < 256; ++i) tables->tokens[i] = packSlot(tokens[i]);
+    // Indexed by the two bytes as they stand in the file: 8000 to FFFF are the negative
+    // numbers. FFFF is the end marker and is never looked up.
+    for (std::size_t bits = 0; bits < 65536; ++bits) {
+        const auto number = static_cast<std::int16_t>(static_cast<std::uint16_t>(bits));
+        char text[8];
+        char* end = std::to_chars(text, text + 6, number).ptr;
+        *end++ = ' ';
+        tables->lineNumbers[bits] = packSlot({text, static_cast<std::size_t>(end - text)});
+    }
+    return tables;
+}
+
+}  // namespace
+
+const SlotTables& buildSlotTables() {
+    static const std::unique_ptr<SlotTables> tables = makeSlotTables();
+    return *tables;
+}
+
+}  // namespace z80

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <bit>
+#include <cstdint>
+
+namespace z80 {
+
+// Texts packed for the hot loops: every token text and every line number with its space
+// ("-32768 ") has at most 7 characters, so one 8-byte slot holds the text with its length
+// in the last byte. A lookup is then a single load; the whole slot is stored and the
+// output advances by the text's real length.
+using Slot = std::uint64_t;
+
+// Plain arrays, not std::array: the AVX2 kernel reads these and may not use inline
+// library code.
+struct SlotTables {
+    Slot tokens[256];         // by body byte: its token table text
+    Slot lineNumbers[65536];  // by the line number's two bytes: the number and a space
+};
+
+// The length of a slot's text: its last byte in memory.
+constexpr int kSlotLengthShift = std::endian::native == std::endian::little ? 56 : 0;
+constexpr unsigned slotLength(Slot slot) {
+    return static_cast<unsigned>(slot >> kSlotLengthShift) & 0xFF;
+}
+
+// Builds the tables from the token table on the first call; later calls return them.
+const SlotTables& buildSlotTables();
+
+}  // namespace z80
