@@ -1,4 +1,5 @@
-// Decoding speed against reading the same file, and peak memory while decoding.
+// Decoding speed of every kernel path, from memory and from the file, against reading the
+// same file undecoded; and peak memory while decoding.
 //   build/linux/bench/decode_bench [--benchmark_min_time=...]
 
 #include <benchmark/benchmark.h>
@@ -7,11 +8,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "file_access.h"
+#include "record_kernel.h"
+#include "slot_tables.h"
 #include "source_decoder.h"
 #include "source_generator.h"
 #include "token_table.h"
@@ -19,9 +23,23 @@
 namespace {
 
 constexpr std::size_t kSourceSize = 64u << 20;
+constexpr std::size_t kBlockSize = 4096;
+constexpr std::size_t kPageSize = 4096;
+constexpr std::size_t kOutputSize = 1u << 20;
 std::string sourcePath;
 double bestDecodeSeconds = 1e9;
 double bestBaselineSeconds = 1e9;
+double bestCopySeconds = 1e9;
+
+// The source in memory and a reused output buffer, both page-aligned: the relative
+// alignment of the two decides how fast a block copy runs, and malloc's large blocks
+// start 16 bytes into a page.
+std::uint8_t* sourceBytes = nullptr;
+char* outputBuffer = nullptr;
+
+enum Source { kFromMemory, kFromFile };
+constexpr int kPathCount = std::size(z80::kAllKernelPaths);
+double bestSeconds[kPathCount][2][2];  // [path][source][line numbers]
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -48,19 +66,100 @@ void BM_Baseline(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kSourceSize));
 }
 
-void BM_Decode(benchmark::State& state) {
-    const bool numbers = state.range(0) != 0;
+// The memory baseline: the source moved block by block into the reused buffer.
+void BM_CopyBlocks(benchmark::State& state) {
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        z80::DecodeResult result = z80::decodeSourceFile(sourcePath, numbers);
-        benchmark::DoNotOptimize(result.text.data());
-        if (!numbers) bestDecodeSeconds = std::min(bestDecodeSeconds, secondsSince(start));
+        for (std::size_t at = 0; at < kSourceSize; at += kBlockSize)
+            std::memcpy(outputBuffer + at % kOutputSize, sourceBytes + at, kBlockSize);
+        benchmark::ClobberMemory();
+        bestCopySeconds = std::min(bestCopySeconds, secondsSince(start));
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kSourceSize));
 }
 
-BENCHMARK(BM_Baseline)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_Decode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+// Decodes the source from memory in 4096-byte blocks into the reused buffer, starting it
+// again whenever the next block might not fit (where a sink would take the text).
+std::size_t decodeFromMemory(z80::RecordKernel kernel, bool numbers) {
+    const z80::SlotTables& tables = z80::buildSlotTables();
+    z80::RecordState state;
+    state.includeLineNumbers = numbers;
+    char* out = outputBuffer;
+    for (std::size_t at = 0; at < kSourceSize && state.where != z80::RecordPlace::Ended;
+         at += kBlockSize) {
+        const std::size_t count = std::min(kBlockSize, kSourceSize - at);
+        if (static_cast<std::size_t>(outputBuffer + kOutputSize - out) < z80::kernelRoomFor(count))
+            out = outputBuffer;
+        out = kernel(tables, state, sourceBytes + at, count, out);
+    }
+    z80::finishRecords(tables, state, out);
+    return state.lineCount;
+}
+
+void BM_Decode(benchmark::State& state, z80::KernelPath path, Source source, bool numbers) {
+    z80::forceKernelPath(path);
+    const z80::RecordKernel kernel = z80::recordKernelFor(path);
+    double& best = bestSeconds[static_cast<int>(path)][source][numbers];
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        if (source == kFromMemory) {
+            benchmark::DoNotOptimize(decodeFromMemory(kernel, numbers));
+        } else {
+            z80::DecodeResult result = z80::decodeSourceFile(sourcePath, numbers);
+            benchmark::DoNotOptimize(result.text.data());
+        }
+        best = std::min(best, secondsSince(start));
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kSourceSize));
+    state.SetLabel(z80::kernelPathName(path));
+}
+
+void registerBenchmarks() {
+    benchmark::RegisterBenchmark("BM_Baseline", BM_Baseline)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(1.0);
+    benchmark::RegisterBenchmark("BM_CopyBlocks", BM_CopyBlocks)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(1.0);
+    for (const z80::KernelPath path : z80::kAllKernelPaths) {
+        const std::string name = z80::kernelPathName(path);
+        if (!z80::kernelPathSupported(path)) {
+            std::printf("%s: not measured, this processor or system cannot run it\n", name.c_str());
+            continue;
+        }
+        for (const Source source : {kFromMemory, kFromFile}) {
+            for (const bool numbers : {false, true}) {
+                const std::string full = "BM_Decode/" + name +
+                                         (source == kFromMemory ? "/memory" : "/file") +
+                                         (numbers ? "/numbers" : "");
+                benchmark::RegisterBenchmark(full.c_str(), BM_Decode, path, source, numbers)
+                    ->Unit(benchmark::kMillisecond)
+                    ->MinTime(1.0);
+            }
+        }
+    }
+}
+
+// The figures side by side, in MB/s of source, with each path's gain over the plain loop.
+void reportPaths() {
+    const double mb = static_cast<double>(kSourceSize) / 1e6;
+    auto rate = [&](double seconds) { return seconds < 1e9 ? mb / seconds : 0.0; };
+    const double(&scalar)[2][2] = bestSeconds[static_cast<int>(z80::KernelPath::Scalar)];
+    std::printf(
+        "\nMB/s of source   memory   memory -n   file    file -n   (x scalar: memory, -n)\n");
+    for (const z80::KernelPath path : z80::kAllKernelPaths) {
+        const double(&s)[2][2] = bestSeconds[static_cast<int>(path)];
+        if (s[kFromMemory][0] >= 1e9 && s[kFromFile][0] >= 1e9) continue;
+        std::printf("%-14s %8.0f %10.0f %8.0f %9.0f   %.2f, %.2f\n", z80::kernelPathName(path),
+                    rate(s[kFromMemory][0]), rate(s[kFromMemory][1]), rate(s[kFromFile][0]),
+                    rate(s[kFromFile][1]), scalar[kFromMemory][0] / s[kFromMemory][0],
+                    scalar[kFromMemory][1] / s[kFromMemory][1]);
+    }
+    std::printf(
+        "baselines: 4096-byte blocks copied in memory %.0f MB/s; read from the file %.0f MB/s\n"
+        "aims: AVX2 >= 1500, SSE2 >= 1200, with line numbers (-n) >= 1000\n",
+        rate(bestCopySeconds), rate(bestBaselineSeconds));
+}
 
 long peakResidentKiB() {
     std::ifstream status("/proc/self/status");
@@ -113,16 +212,28 @@ int main(int argc, char** argv) {
         const std::string source = z80::bench::generateSource(kSourceSize);
         std::ofstream(sourcePath, std::ios::binary)
             .write(source.data(), static_cast<std::streamsize>(kSourceSize));
+        sourceBytes = static_cast<std::uint8_t*>(std::aligned_alloc(kPageSize, kSourceSize));
+        std::memcpy(sourceBytes, source.data(), kSourceSize);
     }
+    outputBuffer = static_cast<char*>(std::aligned_alloc(kPageSize, kOutputSize));
     z80::buildTokenTable();
+    z80::buildSlotTables();
+    for (auto& path : bestSeconds)
+        for (auto& from : path) from[0] = from[1] = 1e9;
 
+    const z80::KernelPath chosen = z80::activeKernelPath();
+    std::printf("path chosen for this machine: %s\n", z80::kernelPathName(chosen));
+    registerBenchmarks();
     benchmark::RunSpecifiedBenchmarks();
+    z80::forceKernelPath(chosen);
+    reportPaths();
 
+    bestDecodeSeconds = bestSeconds[static_cast<int>(chosen)][kFromFile][0];
     const double mb = static_cast<double>(kSourceSize) / 1e6;
     std::printf(
-        "\ninput %.1f MB; decode %.0f MB/s; baseline (4096-byte reads, no decoding) "
+        "\ninput %.1f MB; decode (%s, file) %.0f MB/s; baseline (4096-byte reads, no decoding) "
         "%.0f MB/s; ratio %.2f (aim >= 0.33, decode aim >= 1000 MB/s)\n",
-        mb, mb / bestDecodeSeconds, mb / bestBaselineSeconds,
+        mb, z80::kernelPathName(chosen), mb / bestDecodeSeconds, mb / bestBaselineSeconds,
         bestBaselineSeconds / bestDecodeSeconds);
     reportPeakMemory();
     if (argc > 1) reportCliAgainstCopy(argv[1]);

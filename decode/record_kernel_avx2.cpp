@@ -14,18 +14,22 @@ struct Avx2 {
     static constexpr unsigned kWidth = 32;
 
     // Bytes 80 to E5 are the tokens: as signed bytes, -128 to -27.
-    [[gnu::always_inline]] static std::uint64_t specialMask32(const std::uint8_t* p) {
+    [[gnu::always_inline]] static ChunkMasks classify32(const std::uint8_t* p) {
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
         const __m256i token = _mm256_cmpgt_epi8(_mm256_set1_epi8(-26), v);
         const __m256i control = _mm256_cmpeq_epi8(
             _mm256_and_si256(v, _mm256_set1_epi8(static_cast<char>(0xE0))), _mm256_setzero_si256());
         const __m256i tab = _mm256_cmpeq_epi8(v, _mm256_set1_epi8(0x0A));
         const __m256i special = _mm256_or_si256(token, _mm256_andnot_si256(tab, control));
-        return static_cast<unsigned>(_mm256_movemask_epi8(special));
+        const __m256i zero = _mm256_cmpeq_epi8(v, _mm256_setzero_si256());
+        return {static_cast<unsigned>(_mm256_movemask_epi8(special)),
+                static_cast<unsigned>(_mm256_movemask_epi8(zero))};
     }
 
-    [[gnu::always_inline]] static std::uint64_t specialMask(const std::uint8_t* p) {
-        return specialMask32(p) | specialMask32(p + 32) << 32;
+    [[gnu::always_inline]] static ChunkMasks classify(const std::uint8_t* p) {
+        const ChunkMasks low = classify32(p);
+        const ChunkMasks high = classify32(p + 32);
+        return {low.specials | high.specials << 32, low.zeros | high.zeros << 32};
     }
 
     // 0A plus the all-ones of its comparison is 09, the tab.

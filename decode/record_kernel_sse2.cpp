@@ -11,19 +11,26 @@ struct Sse2 {
     static constexpr unsigned kWidth = 16;
 
     // Bytes 80 to E5 are the tokens: as signed bytes, -128 to -27.
-    [[gnu::always_inline]] static std::uint64_t specialMask16(const std::uint8_t* p) {
+    [[gnu::always_inline]] static ChunkMasks classify16(const std::uint8_t* p) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         const __m128i token = _mm_cmpgt_epi8(_mm_set1_epi8(-26), v);
         const __m128i control = _mm_cmpeq_epi8(
             _mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xE0))), _mm_setzero_si128());
         const __m128i tab = _mm_cmpeq_epi8(v, _mm_set1_epi8(0x0A));
         const __m128i special = _mm_or_si128(token, _mm_andnot_si128(tab, control));
-        return static_cast<unsigned>(_mm_movemask_epi8(special));
+        const __m128i zero = _mm_cmpeq_epi8(v, _mm_setzero_si128());
+        return {static_cast<unsigned>(_mm_movemask_epi8(special)),
+                static_cast<unsigned>(_mm_movemask_epi8(zero))};
     }
 
-    [[gnu::always_inline]] static std::uint64_t specialMask(const std::uint8_t* p) {
-        return specialMask16(p) | specialMask16(p + 16) << 16 | specialMask16(p + 32) << 32 |
-               specialMask16(p + 48) << 48;
+    [[gnu::always_inline]] static ChunkMasks classify(const std::uint8_t* p) {
+        ChunkMasks masks{0, 0};
+        for (unsigned at = 0; at < 64; at += 16) {
+            const ChunkMasks part = classify16(p + at);
+            masks.specials |= part.specials << at;
+            masks.zeros |= part.zeros << at;
+        }
+        return masks;
     }
 
     // 0A plus the all-ones of its comparison is 09, the tab.

@@ -24,6 +24,9 @@ std::unique_ptr<SlotTables> makeSlotTables() {
     auto tables = std::make_unique<SlotTables>();
     const TokenTable& tokens = buildTokenTable();
     for (std::size_t i = 0; i < 256; ++i) tables->tokens[i] = packSlot(tokens[i]);
+    // A zero byte ends the body and is never looked up as a token; in its place the
+    // text it ends the line with, for kernels that write every special byte alike.
+    tables->tokens[0] = packSlot("\r\n");
     // Indexed by the two bytes as they stand in the file: 8000 to FFFF are the negative
     // numbers. FFFF is the end marker and is never looked up.
     for (std::size_t bits = 0; bits < 65536; ++bits) {
