@@ -90,13 +90,13 @@ char* decodeRecordsVector(const SlotTables& tables, RecordState& state, const st
                 start = at + 1;
                 continue;
             }
+            out = putSlot(out, slots[0]);  // the line end
             const auto number = static_cast<std::uint16_t>(p[at + 1] | p[at + 2] << 8);
             if (number == 0xFFFF) {  // the end marker
                 state.lineCount = lines;
                 state.where = RecordPlace::Ended;
                 return out;
             }
-            out = putSlot(out, slots[0]);
             out = putSlot(out, numbers[number] & numberMask);
             ++lines;
             start = at + 3;

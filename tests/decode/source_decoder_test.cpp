@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "kernel_blocks.h"
+#include "record_kernel.h"
 #include "test_files.h"
 #include "token_table.h"
 
@@ -21,6 +23,23 @@ namespace {
 using test::bytesOf;
 using test::SourceBuilder;
 
+// Every test of DecodeSource runs once for each kernel path, forced for the process.
+class DecodeSource : public ::testing::TestWithParam<KernelPath> {
+  protected:
+    void SetUp() override {
+        if (!forceKernelPath(GetParam()))
+            GTEST_SKIP() << kernelPathName(GetParam())
+                         << " is not built here or this processor and system cannot run it";
+    }
+    void TearDown() override { forceKernelPath(saved_); }
+
+  private:
+    const KernelPath saved_ = activeKernelPath();
+};
+
+INSTANTIATE_TEST_SUITE_P(EveryPath, DecodeSource, ::testing::ValuesIn(kAllKernelPaths),
+                         test::KernelPathName());
+
 struct DecodeCase {
     const char* name;
     std::string source;
@@ -28,7 +47,7 @@ struct DecodeCase {
     std::string withoutNumbers;
 };
 
-TEST(DecodeSource, Cases) {
+TEST_P(DecodeSource, Cases) {
     const DecodeCase cases[] = {
         {"empty file", "", "", ""},
         {"end marker first", bytesOf("\xFF\xFF\x0A\x00\x80\x00"), "", ""},
@@ -66,7 +85,7 @@ TEST(DecodeSource, Cases) {
 }
 
 // A short file cut at every length: each cut must give exactly its partial text.
-TEST(DecodeSource, TruncationSweep) {
+TEST_P(DecodeSource, TruncationSweep) {
     const std::string source = bytesOf("\x0A\x00\x80\x0A\xB3\x00\x14\x00\x81\x00\xFF\xFF");
     const std::vector<std::string> expected = {
         "",                                  // 0
@@ -116,7 +135,7 @@ std::string referenceDecode(const std::string& bytes, bool numbers, std::size_t&
 
 // Files of many blocks, with records of every length, so that line numbers, bodies and
 // terminators fall on every side of each 4096-byte block boundary.
-TEST(DecodeSource, AgreesWithByteAtATimeDecodingAcrossBlocks) {
+TEST_P(DecodeSource, AgreesWithByteAtATimeDecodingAcrossBlocks) {
     std::mt19937 random(1234);
     for (int round = 0; round < 40; ++round) {
         SCOPED_TRACE(round);
@@ -140,7 +159,7 @@ TEST(DecodeSource, AgreesWithByteAtATimeDecodingAcrossBlocks) {
     }
 }
 
-TEST(DecodeSource, LineNumberSplitAcrossTwoBlocks) {
+TEST_P(DecodeSource, LineNumberSplitAcrossTwoBlocks) {
     // The first record takes 4095 bytes, so the next line number's two bytes are the last
     // byte of the first block and the first byte of the second.
     const std::string source =
@@ -153,6 +172,57 @@ TEST(DecodeSource, LineNumberSplitAcrossTwoBlocks) {
     EXPECT_EQ(result.status, DecodeStatus::Decoded);
     EXPECT_EQ(result.text, "1 " + std::string(4092, 'x') + "\r\n-300 LD \r\n");
     EXPECT_EQ(result.lineCount, 2u);
+}
+
+// Every line number through the table of formatted numbers, against the library's own
+// formatting: FF FF is the end marker, so 0000 to FFFE.
+TEST_P(DecodeSource, EveryLineNumber) {
+    std::string source;
+    std::string expected;
+    for (unsigned bits = 0; bits < 0xFFFF; ++bits) {
+        source += static_cast<char>(bits & 0xFF);
+        source += static_cast<char>(bits >> 8);
+        source += '\0';
+        expected += std::to_string(static_cast<std::int16_t>(bits)) + " \r\n";
+    }
+    const DecodeResult result = decodeSourceBytes(source, true);
+    EXPECT_EQ(result.text, expected);
+    EXPECT_EQ(result.lineCount, 0xFFFFu);
+}
+
+// Short patterns put at every offset of the vector kernels' 64-byte chunks, with records
+// before and after so that they are decoded inside the blocks, not in the plain tail:
+// terminators and line numbers across a chunk's end, zero bytes inside line numbers,
+// plain runs around the vector width, and the end marker.
+TEST_P(DecodeSource, PatternsAtEveryOffsetOfAChunk) {
+    const std::string plain(100, 'x');
+    const std::string tabs(40, '\x0A');
+    const std::string patterns[] = {
+        bytesOf("\x01\x00\x80\x00\x00\x00\x00"),          // line 1 "A"; line 0, empty
+        bytesOf("\x05\x00\x00\x00\x01\x00\xB3\x00"),      // zero high bytes; line 256 LD
+        bytesOf("\x00\x00\x00\x00\x00\x00\x00\x00\x00"),  // line 0, three times
+        bytesOf("\x07\x00\x0D\x0A\x1F\x7F\xE5\xE6\xFF\x00"),
+        bytesOf("\x08\x00") + plain.substr(0, 31) + bytesOf("\x80") + plain.substr(0, 32) +
+            bytesOf("\x81") + plain.substr(0, 33) + '\0',
+        bytesOf("\x09\x00") + plain.substr(0, 63) + '\0' + bytesOf("\x0A\x00") + plain + '\0' +
+            bytesOf("\x0B\x00") + tabs + '\0',
+        bytesOf("\x0C\x00\x80\x00\xFF\xFF\x01\x00\x80\x00"),  // the end marker
+    };
+    for (const std::string& pattern : patterns) {
+        for (std::size_t offset = 0; offset < 130; ++offset) {
+            SCOPED_TRACE(offset);
+            std::string source = bytesOf("\x02\x00") + std::string(offset, 'y') + '\0';
+            source += pattern;
+            for (int i = 0; i < 20; ++i) source += bytesOf("\x03\x00\x80\x2C\xB3xyz\x00");
+            for (bool numbers : {true, false}) {
+                std::size_t lines = 0;
+                const std::string expected = referenceDecode(source, numbers, lines);
+                const DecodeResult result = decodeSourceBytes(source, numbers);
+                ASSERT_EQ(result.text, expected);
+                ASSERT_EQ(result.lineCount, lines);
+            }
+        }
+    }
 }
 
 TEST(DecodeSourceFile, DecodesAFileWithoutChangingIt) {

@@ -1,0 +1,115 @@
+#include "record_kernel.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "kernel_blocks.h"
+#include "test_files.h"
+
+namespace z80 {
+namespace {
+
+using test::BlockDecode;
+using test::decodeInBlocks;
+
+// Each test takes one kernel straight, without forcing the process's path, and holds it
+// to the plain loop on the same blocks.
+class RecordKernelTest : public ::testing::TestWithParam<KernelPath> {
+  protected:
+    void SetUp() override {
+        if (!kernelPathSupported(GetParam()))
+            GTEST_SKIP() << kernelPathName(GetParam())
+                         << " is not built here or this processor and system cannot run it";
+    }
+    RecordKernel kernel() const { return recordKernelFor(GetParam()); }
+
+    void expectSameAsScalar(const std::string& source, const std::vector<std::size_t>& cuts) {
+        for (bool numbers : {true, false}) {
+            const BlockDecode expected = decodeInBlocks(decodeRecordsScalar, source, {}, numbers);
+            const BlockDecode got = decodeInBlocks(kernel(), source, cuts, numbers);
+            ASSERT_EQ(got.text, expected.text);
+            ASSERT_EQ(got.lineCount, expected.lineCount);
+            ASSERT_EQ(got.where, expected.where);
+            ASSERT_TRUE(got.stayedInRoom);
+        }
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(EveryPath, RecordKernelTest, ::testing::ValuesIn(kAllKernelPaths),
+                         test::KernelPathName());
+
+// A few hundred bytes of short and long records, tokens, control codes and tabs.
+std::string mixedSource(unsigned seed, bool withEndMarker) {
+    std::mt19937 random(seed);
+    std::string source;
+    while (source.size() < 400) {
+        source += static_cast<char>(random() % 256);
+        source += static_cast<char>(random() % 4 == 0 ? 0 : random() % 127);
+        const std::size_t body = random() % 3 == 0 ? random() % 90 : random() % 12;
+        for (std::size_t i = 0; i < body; ++i) {
+            const unsigned kind = random() % 4;
+            source += static_cast<char>(kind == 0   ? 0x80 + random() % 102
+                                        : kind == 1 ? 1 + random() % 31
+                                                    : 0x20 + random() % 224);
+        }
+        source += '\0';
+    }
+    if (withEndMarker) source += test::bytesOf("\xFF\xFF\x01\x00\x80\x00");
+    return source;
+}
+
+// State carries across blocks: a cut anywhere (in a line number, a body, right after a
+// terminator) gives the text of the whole source in one block.
+TEST_P(RecordKernelTest, CutInTwoAnywhere) {
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+        const std::string source = mixedSource(seed, seed == 3);
+        for (std::size_t cut = 0; cut <= source.size(); ++cut) {
+            SCOPED_TRACE(::testing::Message() << "seed " << seed << ", cut at " << cut);
+            expectSameAsScalar(source, {cut});
+        }
+    }
+}
+
+TEST_P(RecordKernelTest, BlocksOfEverySize) {
+    const std::string source = mixedSource(4, false);
+    for (std::size_t size = 1; size <= source.size(); ++size) {
+        SCOPED_TRACE(size);
+        expectSameAsScalar(source, test::cutsEvery(size, source));
+    }
+}
+
+// The most output a block can give, and empty blocks.
+TEST_P(RecordKernelTest, WorstCaseOutputStaysInItsRoom) {
+    std::string source = test::bytesOf("\x00\x80");  // line -32768
+    source += std::string(4096, '\x1F');             // "[#1F]" each
+    source += test::bytesOf("\x00\x00\x80\x00\x00\x80\x00\x00\x80");
+    for (std::size_t size : {1u, 2u, 3u, 96u, 97u, 4096u}) {
+        SCOPED_TRACE(size);
+        expectSameAsScalar(source, test::cutsEvery(size, source));
+    }
+    expectSameAsScalar(source, {0, 0, 5, 5, source.size()});
+}
+
+TEST(RecordKernelPaths, TheChosenPathIsSupportedAndCanBeForced) {
+    const KernelPath chosen = activeKernelPath();
+    EXPECT_TRUE(kernelPathSupported(chosen));
+    EXPECT_TRUE(kernelPathSupported(KernelPath::Scalar));
+    for (const KernelPath path : kAllKernelPaths) {
+        SCOPED_TRACE(kernelPathName(path));
+        EXPECT_EQ(forceKernelPath(path), kernelPathSupported(path));
+        if (kernelPathSupported(path)) {
+            EXPECT_EQ(activeKernelPath(), path);
+        }
+    }
+    forceKernelPath(chosen);
+#if defined(__x86_64__)
+    EXPECT_TRUE(kernelPathSupported(KernelPath::Sse2)) << "every x86-64 has SSE2";
+    EXPECT_NE(chosen, KernelPath::Scalar);
+#endif
+}
+
+}  // namespace
+}  // namespace z80
