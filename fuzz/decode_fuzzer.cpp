@@ -1,29 +1,72 @@
-// Decodes arbitrary bytes and checks what must hold for any input.
+// Decodes arbitrary bytes and checks what must hold for any input, and that every kernel
+// path gives the plain loop's text, also when the input comes in blocks of other sizes.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "kernel_blocks.h"
+#include "record_kernel.h"
 #include "source_decoder.h"
+
+namespace {
+
+void checkText(const z80::DecodeResult& result, std::size_t size) {
+    const std::string& text = result.text;
+    if (result.status != z80::DecodeStatus::Decoded) std::abort();
+    if (text.find('\0') != std::string::npos) std::abort();
+    // Every line ends in CR LF, and there is one line per record.
+    std::size_t lines = 0;
+    for (std::size_t at = 0; (at = text.find('\n', at)) != std::string::npos; ++at) {
+        if (at == 0 || text[at - 1] != '\r') std::abort();
+        ++lines;
+    }
+    if (lines != result.lineCount) std::abort();
+    if (!text.empty() && text.compare(text.size() - 2, 2, "\r\n") != 0) std::abort();
+    // Text never outgrows eight bytes per input byte plus one line start.
+    if (text.size() > size * 8 + 16) std::abort();
+}
+
+// Block sizes for the kernels, chosen by the input's last byte so that the fuzzer steers
+// the cuts too: sizes around the vector kernels' chunk and reach, and odd ones.
+std::vector<std::size_t> cutsFor(const std::string& bytes) {
+    static constexpr std::size_t kSizes[] = {1, 2, 3, 5, 63, 64, 65, 79, 80, 95, 96, 97, 128, 200};
+    const std::size_t pick = bytes.empty() ? 0 : static_cast<unsigned char>(bytes.back());
+    std::vector<std::size_t> cuts;
+    std::size_t at = 0;
+    for (std::size_t i = pick;; ++i) {
+        at += kSizes[i % std::size(kSizes)];
+        if (at >= bytes.size()) break;
+        cuts.push_back(at);
+    }
+    return cuts;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
+    const z80::KernelPath chosen = z80::activeKernelPath();
+    const std::vector<std::size_t> cuts = cutsFor(bytes);
     for (bool numbers : {false, true}) {
-        const z80::DecodeResult result = z80::decodeSourceBytes(bytes, numbers);
-        const std::string& text = result.text;
-        if (result.status != z80::DecodeStatus::Decoded) std::abort();
-        if (text.find('\0') != std::string::npos) std::abort();
-        // Every line ends in CR LF, and there is one line per record.
-        std::size_t lines = 0;
-        for (std::size_t at = 0; (at = text.find('\n', at)) != std::string::npos; ++at) {
-            if (at == 0 || text[at - 1] != '\r') std::abort();
-            ++lines;
+        z80::forceKernelPath(z80::KernelPath::Scalar);
+        const z80::DecodeResult expected = z80::decodeSourceBytes(bytes, numbers);
+        checkText(expected, size);
+        for (const z80::KernelPath path : z80::kAllKernelPaths) {
+            if (!z80::forceKernelPath(path)) continue;
+            const z80::DecodeResult result = z80::decodeSourceBytes(bytes, numbers);
+            if (result.text != expected.text || result.lineCount != expected.lineCount)
+                std::abort();
+            // The kernel alone, in blocks of its own exact size with guarded output room.
+            const z80::test::BlockDecode blocks =
+                z80::test::decodeInBlocks(z80::recordKernelFor(path), bytes, cuts, numbers);
+            if (blocks.text != expected.text || blocks.lineCount != expected.lineCount ||
+                !blocks.stayedInRoom)
+                std::abort();
         }
-        if (lines != result.lineCount) std::abort();
-        if (!text.empty() && text.compare(text.size() - 2, 2, "\r\n") != 0) std::abort();
-        // Text never outgrows eight bytes per input byte plus one line start.
-        if (text.size() > size * 8 + 16) std::abort();
     }
+    z80::forceKernelPath(chosen);
     return 0;
 }
