@@ -13,6 +13,10 @@
 namespace z80 {
 namespace {
 
+[[gnu::always_inline]] inline unsigned slotLength(Slot slot) {
+    return static_cast<unsigned>(slot >> kSlotLengthShift) & 0xFF;
+}
+
 // Stores a whole slot (its text and whatever follows, overwritten later) and advances
 // by the text's length.
 [[gnu::always_inline]] inline char* putSlot(char* out, Slot slot) {

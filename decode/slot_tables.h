@@ -18,11 +18,8 @@ struct SlotTables {
     Slot lineNumbers[65536];  // by the line number's two bytes: the number and a space
 };
 
-// The length of a slot's text: its last byte in memory.
+// Where a slot's length is: its last byte in memory.
 constexpr int kSlotLengthShift = std::endian::native == std::endian::little ? 56 : 0;
-constexpr unsigned slotLength(Slot slot) {
-    return static_cast<unsigned>(slot >> kSlotLengthShift) & 0xFF;
-}
 
 // Builds the tables from the token table on the first call; later calls return them.
 const SlotTables& buildSlotTables();
