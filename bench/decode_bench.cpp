@@ -152,8 +152,8 @@ void reportPaths() {
         if (s[kFromMemory][0] >= 1e9 && s[kFromFile][0] >= 1e9) continue;
         std::printf("%-14s %8.0f %10.0f %8.0f %9.0f   %.2f, %.2f\n", z80::kernelPathName(path),
                     rate(s[kFromMemory][0]), rate(s[kFromMemory][1]), rate(s[kFromFile][0]),
-                    rate(s[kFromFile][1]), scalar[kFromMemory][0] / s[kFromMemory][0],
-                    scalar[kFromMemory][1] / s[kFromMemory][1]);
+                    rate(s[kFromFile][1]), rate(s[kFromMemory][0]) / rate(scalar[kFromMemory][0]),
+                    rate(s[kFromMemory][1]) / rate(scalar[kFromMemory][1]));
     }
     std::printf(
         "baselines: 4096-byte blocks copied in memory %.0f MB/s; read from the file %.0f MB/s\n"
@@ -227,6 +227,9 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     z80::forceKernelPath(chosen);
     reportPaths();
+    // Not part of the peak memory measured below.
+    std::free(sourceBytes);
+    std::free(outputBuffer);
 
     bestDecodeSeconds = bestSeconds[static_cast<int>(chosen)][kFromFile][0];
     const double mb = static_cast<double>(kSourceSize) / 1e6;
