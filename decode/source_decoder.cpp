@@ -42,15 +42,25 @@ const std::array<Slot, 256>& packedTable() {
 // where the last block stopped inside a record is kept between blocks.
 class RecordDecoder {
   public:
-    RecordDecoder(bool includeLineNumbers, DecodeResult& result)
-        : includeLineNumbers_(includeLineNumbers), result_(result), table_(packedTable()) {}
+    RecordDecoder(bool includeLineNumbers, DecodeResult& result, const TextSink& sink)
+        : includeLineNumbers_(includeLineNumbers),
+          result_(result),
+          sink_(sink),
+          table_(packedTable()),
+          buffer_(static_cast<char*>(::operator new(kCapacity, kBufferAlignment))) {}
+    ~RecordDecoder() { ::operator delete(buffer_, kBufferAlignment); }
+    RecordDecoder(const RecordDecoder&) = delete;
+    RecordDecoder& operator=(const RecordDecoder&) = delete;
+
+    // False once the sink has refused a piece: nothing more is worth decoding.
+    bool sinkTakes() const { return !stopped_; }
 
     // Decodes one block; false once the end marker has been met (the rest is never read).
     bool decodeBlock(const std::uint8_t* bytes, std::size_t count) {
         // Every input byte yields at most 8 output bytes, a slot copy writes at most 8
         // bytes past its text, and a line number ("-32768 ") may complete on one byte.
         reserve(count * 8 + 16);
-        char* out = buffer_.data() + used_;
+        char* out = buffer_ + used_;
         const std::uint8_t* p = bytes;
         const std::uint8_t* const end = bytes + count;
         // Locals, not members: stores through out may alias anything, and the compiler
@@ -76,34 +86,39 @@ class RecordDecoder {
                 const auto number =
                     static_cast<std::int16_t>(static_cast<std::uint16_t>(low_ | *p++ << 8));
                 if (number == -1) {
-                    used_ = static_cast<std::size_t>(out - buffer_.data());
+                    used_ = static_cast<std::size_t>(out - buffer_);
                     where_ = Where::Ended;
                     return false;
                 }
                 out = startLine(out, number);
             }
         }
-        used_ = static_cast<std::size_t>(out - buffer_.data());
+        used_ = static_cast<std::size_t>(out - buffer_);
         return true;
     }
 
     // The end of the file acts as a zero byte inside a record, so a record cut short still
     // ends its line; a lone byte left for a line number is that number with a high byte 0.
     void finish() {
+        result_.endsInsideLine = where_ == Where::NumberHigh || where_ == Where::Body;
         reserve(32);
-        char* out = buffer_.data() + used_;
+        char* out = buffer_ + used_;
         if (where_ == Where::NumberHigh) out = startLine(out, static_cast<std::int16_t>(low_));
         if (where_ == Where::Body) {
             *out++ = '\r';
             *out++ = '\n';
         }
-        used_ = static_cast<std::size_t>(out - buffer_.data());
+        used_ = static_cast<std::size_t>(out - buffer_);
         flush();
     }
 
   private:
     enum class Where { NumberLow, NumberHigh, Body, Ended };
-    static constexpr std::size_t kCapacity = kBlockSize * 8 + 64;
+    // Pieces of about 256 KiB: few enough calls of the sink, and small enough to stay in
+    // the processor's cache between decoding and copying them out. Page-aligned, since
+    // the system copies from a page-aligned buffer several times faster.
+    static constexpr std::size_t kCapacity = 256u << 10;
+    static constexpr std::align_val_t kBufferAlignment{4096};
 
     char* startLine(char* out, std::int16_t number) {
         ++result_.lineCount;
@@ -119,17 +134,19 @@ class RecordDecoder {
         if (kCapacity - used_ < room) flush();
     }
     void flush() {
-        result_.text.append(buffer_.data(), used_);
+        if (used_ > 0 && !stopped_ && !sink_(buffer_, used_)) stopped_ = true;
         used_ = 0;
     }
 
     const bool includeLineNumbers_;
     DecodeResult& result_;
+    const TextSink& sink_;
     const std::array<Slot, 256>& table_;
     Where where_ = Where::NumberLow;
     std::uint8_t low_ = 0;
     std::size_t used_ = 0;
-    std::array<char, kCapacity> buffer_;
+    bool stopped_ = false;
+    char* const buffer_;
 };
 
 // Room for the text of a source of inputSize bytes, so that a typical file is decoded
@@ -147,24 +164,56 @@ void reserveText(DecodedText& text, std::int64_t inputSize) {
 // Feeds 4096-byte blocks from readBlock to the decoder. A failed read ends decoding like
 // the end of the file, and is reported with what was decoded before it.
 template <class ReadBlock>
-void decodeWith(ReadBlock readBlock, bool includeLineNumbers, DecodeResult& result) {
+void decodeWith(ReadBlock readBlock, bool includeLineNumbers, const TextSink& sink,
+                DecodeResult& result) {
     try {
-        RecordDecoder decoder(includeLineNumbers, result);
+        RecordDecoder decoder(includeLineNumbers, result, sink);
         std::array<std::uint8_t, kBlockSize> block;
         for (;;) {
             const std::ptrdiff_t got = readBlock(block.data(), block.size(), result.reason);
             if (got < 0) result.status = DecodeStatus::ReadError;
             if (got <= 0) break;
             if (!decoder.decodeBlock(block.data(), static_cast<std::size_t>(got))) break;
+            if (!decoder.sinkTakes()) break;
         }
         decoder.finish();
+        if (!decoder.sinkTakes()) result.status = DecodeStatus::Stopped;
     } catch (const std::bad_alloc&) {
         result.status = DecodeStatus::ReadError;
         result.reason = "not enough memory for the decoded text";
     }
 }
 
+// A sink that keeps the whole text, for callers that show it.
+TextSink keepingSink(DecodedText& text) {
+    return [&text](const char* data, std::size_t size) {
+        text.append(data, size);
+        return true;
+    };
+}
+
+DecodeResult decodeOpenFile(File& file, bool includeLineNumbers, const TextSink& sink,
+                            DecodeResult result) {
+    decodeWith([&file](std::uint8_t* buffer, std::size_t size,
+                       std::string& reason) { return file.read(buffer, size, reason); },
+               includeLineNumbers, sink, result);
+    std::string ignored;  // nothing was written, so closing cannot lose anything
+    file.close(ignored);
+    return result;
+}
+
 }  // namespace
+
+DecodeResult decodeSourceFile(const std::string& path, bool includeLineNumbers,
+                              const TextSink& sink) {
+    DecodeResult result;
+    File file = File::openSourceForReading(path, result.reason);
+    if (!file.isOpen()) {
+        result.status = DecodeStatus::CannotOpen;
+        return result;
+    }
+    return decodeOpenFile(file, includeLineNumbers, sink, std::move(result));
+}
 
 DecodeResult decodeSourceFile(const std::string& path, bool includeLineNumbers) {
     DecodeResult result;
@@ -173,18 +222,27 @@ DecodeResult decodeSourceFile(const std::string& path, bool includeLineNumbers) 
         result.status = DecodeStatus::CannotOpen;
         return result;
     }
-    reserveText(result.text, file.size());
-    decodeWith([&file](std::uint8_t* buffer, std::size_t size,
-                       std::string& reason) { return file.read(buffer, size, reason); },
-               includeLineNumbers, result);
-    std::string ignored;  // nothing was written, so closing cannot lose anything
-    file.close(ignored);
+    DecodedText text;
+    reserveText(text, file.size());
+    result = decodeOpenFile(file, includeLineNumbers, keepingSink(text), std::move(result));
+    result.text = std::move(text);
     return result;
+}
+
+DecodeResult decodeStandardInput(bool includeLineNumbers, const TextSink& sink) {
+    DecodeResult result;
+    File input = File::standardInput(result.reason);
+    if (!input.isOpen()) {
+        result.status = DecodeStatus::CannotOpen;
+        return result;
+    }
+    return decodeOpenFile(input, includeLineNumbers, sink, std::move(result));
 }
 
 DecodeResult decodeSourceBytes(const std::string& bytes, bool includeLineNumbers) {
     DecodeResult result;
-    reserveText(result.text, static_cast<std::int64_t>(bytes.size()));
+    DecodedText text;
+    reserveText(text, static_cast<std::int64_t>(bytes.size()));
     std::size_t offset = 0;
     decodeWith(
         [&](std::uint8_t* buffer, std::size_t size, std::string&) {
@@ -193,7 +251,8 @@ DecodeResult decodeSourceBytes(const std::string& bytes, bool includeLineNumbers
             offset += n;
             return static_cast<std::ptrdiff_t>(n);
         },
-        includeLineNumbers, result);
+        includeLineNumbers, keepingSink(text), result);
+    result.text = std::move(text);
     return result;
 }
 
