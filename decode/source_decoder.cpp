@@ -52,6 +52,12 @@ class RecordDecoder {
     RecordDecoder(const RecordDecoder&) = delete;
     RecordDecoder& operator=(const RecordDecoder&) = delete;
 
+    // Hands what is decoded so far to the sink.
+    void flush() {
+        if (used_ > 0 && !stopped_ && !sink_(buffer_, used_)) stopped_ = true;
+        used_ = 0;
+    }
+
     // False once the sink has refused a piece: nothing more is worth decoding.
     bool sinkTakes() const { return !stopped_; }
 
@@ -133,10 +139,6 @@ class RecordDecoder {
     void reserve(std::size_t room) {
         if (kCapacity - used_ < room) flush();
     }
-    void flush() {
-        if (used_ > 0 && !stopped_ && !sink_(buffer_, used_)) stopped_ = true;
-        used_ = 0;
-    }
 
     const bool includeLineNumbers_;
     DecodeResult& result_;
@@ -174,6 +176,9 @@ void decodeWith(ReadBlock readBlock, bool includeLineNumbers, const TextSink& si
             if (got < 0) result.status = DecodeStatus::ReadError;
             if (got <= 0) break;
             if (!decoder.decodeBlock(block.data(), static_cast<std::size_t>(got))) break;
+            // A short read means a pipe or terminal that is slow to fill: what is decoded
+            // so far goes out now rather than when the buffer is full.
+            if (static_cast<std::size_t>(got) < block.size()) decoder.flush();
             if (!decoder.sinkTakes()) break;
         }
         decoder.finish();
