@@ -51,8 +51,8 @@ class File {
     // Writes every byte or reports why not.
     bool writeAll(const void* data, std::size_t size, std::string& reason);
 
-    // Gives the file the permission bits of a file it is about to replace (POSIX; on
-    // Windows the replacing itself carries the attributes over).
+    // Gives the file the permission bits (Windows: the attributes) of a file it is about
+    // to replace.
     bool copyPermissions(std::uint32_t permissions, std::string& reason);
 
     // Closes the file; false when the system reports that data could not be kept.
@@ -90,8 +90,8 @@ struct FileIdentity {
 FileIdentity identityOf(const std::string& path);
 
 // Gives the file at from the name to in one step, replacing whatever to names (a link is
-// replaced itself, never followed). replacingFile says to names a regular file whose
-// attributes the new one takes over (Windows; POSIX carries them by copyPermissions).
+// replaced itself, never followed). replacingFile says to names a regular file (Windows
+// then keeps its security and creation time).
 bool replacePath(const std::string& from, const std::string& to, bool replacingFile,
                  std::string& reason);
 

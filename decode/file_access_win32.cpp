@@ -103,8 +103,16 @@ File File::standardOutput(std::string& reason) {
     return duplicateOf(STD_OUTPUT_HANDLE, reason);
 }
 
-bool File::copyPermissions(std::uint32_t, std::string&) {
-    return true;
+bool File::copyPermissions(std::uint32_t permissions, std::string& reason) {
+    // Hidden, system and the rest, set on the new file itself: not every ReplaceFileW
+    // carries them over.
+    FILE_BASIC_INFO info{};
+    info.FileAttributes = permissions & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+    if (info.FileAttributes == 0) info.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    if (SetFileInformationByHandle(handleOf(handle_), FileBasicInfo, &info, sizeof info))
+        return true;
+    reason = systemReason(GetLastError());
+    return false;
 }
 
 std::int64_t File::size() const {
@@ -213,20 +221,14 @@ FileIdentity identityOf(const std::string& path) {
             (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
-bool replacePath(const std::string& from, const std::string& to, bool replacingFile,
-                 std::string& reason) {
+bool replacePath(const std::string& from, const std::string& to, bool, std::string& reason) {
     std::wstring wideFrom;
     std::wstring wideTo;
     if (!toWidePath(from, wideFrom, reason) || !toWidePath(to, wideTo, reason)) return false;
-    // ReplaceFileW keeps the old file's attributes (hidden and system included), its
-    // security and its creation time; a link or a new name is simply renamed over.
-    const BOOL done =
-        replacingFile
-            ? ReplaceFileW(wideTo.c_str(), wideFrom.c_str(), nullptr,
-                           REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr,
-                           nullptr)
-            : MoveFileExW(wideFrom.c_str(), wideTo.c_str(), MOVEFILE_REPLACE_EXISTING);
-    if (done) return true;
+    // A rename, which replaces a link named to itself. Not ReplaceFileW: Wine's follows a
+    // link named to and deletes the file it points to. The new file has the old one's
+    // attributes already (copyPermissions).
+    if (MoveFileExW(wideFrom.c_str(), wideTo.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
     reason = systemReason(GetLastError());
     return false;
 }

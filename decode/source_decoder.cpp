@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <new>
+#include <vector>
 
 #include "file_access.h"
 #include "token_table.h"
@@ -47,8 +49,8 @@ class RecordDecoder {
           result_(result),
           sink_(sink),
           table_(packedTable()),
-          buffer_(static_cast<char*>(::operator new(kCapacity, kBufferAlignment))) {}
-    ~RecordDecoder() { ::operator delete(buffer_, kBufferAlignment); }
+          buffer_(bufferPool().take()) {}
+    ~RecordDecoder() { bufferPool().give(buffer_); }
     RecordDecoder(const RecordDecoder&) = delete;
     RecordDecoder& operator=(const RecordDecoder&) = delete;
 
@@ -125,6 +127,42 @@ class RecordDecoder {
     // the system copies from a page-aligned buffer several times faster.
     static constexpr std::size_t kCapacity = 256u << 10;
     static constexpr std::align_val_t kBufferAlignment{4096};
+
+    // Buffers are kept from file to file: a new one would be mapped and faulted in
+    // afresh for every small file of a batch. (Not thread_local: MinGW's thread exit runs
+    // such destructors after the thread's storage is gone.)
+    class BufferPool {
+      public:
+        BufferPool() = default;
+        BufferPool(const BufferPool&) = delete;
+        BufferPool& operator=(const BufferPool&) = delete;
+        ~BufferPool() {
+            for (char* buffer : free_) ::operator delete(buffer, kBufferAlignment);
+        }
+        char* take() {
+            {
+                const std::lock_guard lock(mutex_);
+                if (!free_.empty()) {
+                    char* buffer = free_.back();
+                    free_.pop_back();
+                    return buffer;
+                }
+            }
+            return static_cast<char*>(::operator new(kCapacity, kBufferAlignment));
+        }
+        void give(char* buffer) {
+            const std::lock_guard lock(mutex_);
+            free_.push_back(buffer);
+        }
+
+      private:
+        std::mutex mutex_;
+        std::vector<char*> free_;
+    };
+    static BufferPool& bufferPool() {
+        static BufferPool pool;
+        return pool;
+    }
 
     char* startLine(char* out, std::int16_t number) {
         ++result_.lineCount;

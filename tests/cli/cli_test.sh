@@ -91,15 +91,23 @@ check "-j 8: messages in the order of the FILEs" same \
 check "-j 8: the others saved" same "$(cat M*.S.txt | od -An -tx1 | tr -d ' \n')" \
   "$(for i in $(seq 1 27); do printf '41 0d 0a 0d 0a'; done | tr -d ' ')"
 
+# Links are what a folder from an archive may hold (under Wine too, which sees the
+# system's links as the files they point to): each is replaced, never written through.
+printf 'precious' > OTHER && ln -sf OTHER FIVE.S.txt
+cp FIVE.S L.S && ln -s L.S L.S.txt && cp L.S L.orig
+cp FIVE.S H.S && ln H.S H.S.txt
+"${cli[@]}" FIVE.S L.S H.S; rc=$?
+check "links named FILE.txt: exit 0" same "$rc" 0
+check "link to another file: replaced, its target untouched" \
+  same "$(cat OTHER):$(test -L FIVE.S.txt || echo file):$(hex FIVE.S.txt)" "precious:file:41 0d 0a 0d 0a"
+check "link to the source: the source untouched" cmp -s L.S L.orig
+check "hard link to the source: the source untouched" cmp -s H.S L.orig
+check "hard link to the source: FILE.txt saved" same "$(hex H.S.txt)" "41 0d 0a 0d 0a"
+
 case "${cli[-1]}" in
   *.exe) ;;
   *)
-    # Links, FIFOs and devices are what a folder from an archive may hold.
-    printf 'precious' > OTHER && ln -sf OTHER FIVE.S.txt
-    "${cli[@]}" FIVE.S; rc=$?
-    check "link named FILE.txt: exit 0" same "$rc" 0
-    check "link named FILE.txt: replaced, not written through" \
-      same "$(cat OTHER):$(test -L FIVE.S.txt || echo file)" "precious:file"
+    # FIFOs and devices.
     mkfifo FIFO.S.txt && cp FIVE.S FIFO.S
     timeout 10 "${cli[@]}" FIFO.S 2> err; rc=$?
     check "FIFO named FILE.txt: exit 1, no hang" same "$rc" 1
