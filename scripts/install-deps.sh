@@ -15,6 +15,7 @@ linux_pkgs=(
 windows_pkgs=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine64 fonts-wine
+  python3
 )
 
 case "${1:-all}" in
