@@ -70,6 +70,20 @@ Run bestOf(int times, const std::vector<std::string>& command, const char* outpu
     return best;
 }
 
+// A child's peak memory as the system reports it starts from its parent's peak (a spawned
+// process runs on its parent's memory until it starts the new program), so the large
+// sources are made by a child of their own and this process stays small.
+template <class Make>
+void makeInChild(Make make) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        make();
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+}
+
 void writeBytes(const fs::path& path, const std::string& bytes, int times = 1) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     for (int i = 0; i < times; ++i)
@@ -82,7 +96,7 @@ std::string cpPath() {
 
 void oneLargeFile(const std::string& cli, const fs::path& dir) {
     const fs::path source = dir / "BIG.S";
-    writeBytes(source, z80::bench::generateSource(64u << 20));
+    makeInChild([&] { writeBytes(source, z80::bench::generateSource(64u << 20)); });
     const std::string text = source.string() + ".txt";
     const std::string copy = text + ".copy";
     runCommand({cli, "-n", source.string()});  // FILE.txt exists from here on, as a copy does
@@ -100,10 +114,10 @@ void oneLargeFile(const std::string& cli, const fs::path& dir) {
 
 void oneHugeFile(const std::string& cli, const fs::path& dir) {
     // Sixteen copies of 64 MiB of records, then the end marker: 1 GiB.
-    std::string chunk = z80::bench::generateSource(64u << 20);
-    chunk.resize(chunk.size() - 2);  // its end marker
     const fs::path source = dir / "HUGE.S";
-    {
+    makeInChild([&] {
+        std::string chunk = z80::bench::generateSource(64u << 20);
+        chunk.resize(chunk.size() - 2);  // its end marker
         std::ofstream out(source, std::ios::binary | std::ios::trunc);
         std::size_t written = 0;
         while (written + chunk.size() <= (1u << 30) - 2) {
@@ -111,7 +125,7 @@ void oneHugeFile(const std::string& cli, const fs::path& dir) {
             written += chunk.size();
         }
         out.write("\xFF\xFF", 2);
-    }
+    });
     const double sourceMB = static_cast<double>(fs::file_size(source)) / 1e6;
     const std::string text = source.string() + ".txt";
     const Run toFile = runCommand({cli, "-n", source.string()});
