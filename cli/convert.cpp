@@ -2,6 +2,7 @@
 
 #include "file_replacement.h"
 #include "messages.h"
+#include "overlapped_writer.h"
 #include "source_decoder.h"
 
 namespace z80::cli {
@@ -24,38 +25,42 @@ Outcome convertToFile(const std::string& path, bool lineNumbers) {
     Outcome outcome;
     const std::string outputPath = path + ".txt";
     FileReplacement output;
-    std::string writeReason;
     bool begun = false;
     // The new FILE.txt is begun with the first piece of text, once the source is open, so
     // a source that cannot be opened leaves nothing behind.
-    auto write = [&](const char* data, std::size_t size) {
+    OverlappedWriter writer([&](const char* data, std::size_t size, std::string& reason) {
         if (!begun) {
             begun = true;
-            output = FileReplacement::begin(outputPath, writeReason);
+            output = FileReplacement::begin(outputPath, reason);
         }
-        return output.isOpen() && output.write(data, size, writeReason);
-    };
-    const DecodeResult decoded = decodeSourceFile(path, lineNumbers, write);
+        return output.isOpen() && output.write(data, size, reason);
+    });
+    const DecodeResult decoded = decodeSourceFile(
+        path, lineNumbers,
+        [&](const char* data, std::size_t size) { return writer.put(data, size); });
+    std::string writeReason;
     if (!noteDecoding(path, decoded, outcome)) {
+        writer.finish(writeReason);
         outcome.done = false;
         return outcome;  // output, if begun, is discarded with what it holds
     }
     static constexpr char kLineEnd[] = {'\r', '\n'};
-    outcome.done = decoded.status == DecodeStatus::Decoded && write(kLineEnd, sizeof kLineEnd) &&
-                   output.commit(writeReason);
+    outcome.done = decoded.status == DecodeStatus::Decoded && writer.put(kLineEnd, sizeof kLineEnd);
+    outcome.done = writer.finish(writeReason) && outcome.done && output.commit(writeReason);
     if (!outcome.done) outcome.messages += messageLine(outputPath, writeReason);
     return outcome;
 }
 
 Outcome convertToOutput(const std::string& path, bool lineNumbers, File& output) {
     Outcome outcome;
+    OverlappedWriter writer([&](const char* data, std::size_t size, std::string& reason) {
+        return output.writeAll(data, size, reason);
+    });
+    auto put = [&](const char* data, std::size_t size) { return writer.put(data, size); };
+    const DecodeResult decoded = path == "-" ? decodeStandardInput(lineNumbers, put)
+                                             : decodeSourceFile(path, lineNumbers, put);
     std::string writeReason;
-    auto write = [&](const char* data, std::size_t size) {
-        return output.writeAll(data, size, writeReason);
-    };
-    const DecodeResult decoded = path == "-" ? decodeStandardInput(lineNumbers, write)
-                                             : decodeSourceFile(path, lineNumbers, write);
-    if (decoded.status == DecodeStatus::Stopped) {
+    if (!writer.finish(writeReason)) {
         outcome.done = false;
         outcome.messages += messageLine("standard output", writeReason);
         return outcome;
