@@ -122,6 +122,20 @@ case "${cli[-1]}" in
     "${cli[@]}" "$(printf 'A\033[2JB\nC\xe9.S')" 2> err
     check "control characters in a name are escaped" same "$(cat err)" \
       'z80recode-cli: A\x1b[2JB\x0aC\xe9.S: No such file or directory'
+    # A full disk, found by the writing thread of a large file: FILE.txt stays as it was.
+    if [ "$(id -u)" = 0 ] && mkdir DISK && mount -t tmpfs -o size=16m tmpfs DISK 2>/dev/null; then
+      { printf '\x01\x00'; head -c 100 /dev/zero | tr '\0' '\267'; printf '\x00'; } > DISK/BIG.S
+      for _ in $(seq 1 16); do cat DISK/BIG.S DISK/BIG.S > DISK/TWO && mv DISK/TWO DISK/BIG.S; done
+      printf 'old, good' > DISK/BIG.S.txt
+      "${cli[@]}" DISK/BIG.S 2> err; rc=$?
+      check "full disk: exit 1, reported" same "$rc:$(cat err)" \
+        "1:z80recode-cli: DISK/BIG.S.txt: No space left on device"
+      check "full disk: FILE.txt as it was, nothing left behind" \
+        same "$(cat DISK/BIG.S.txt):$(ls -A DISK | tr '\n' ' ')" "old, good:BIG.S BIG.S.txt "
+      umount DISK
+    else
+      echo "skipped: the full-disk case needs root to mount a small tmpfs"
+    fi
     for opt in --help --version; do
       "${cli[@]}" "$opt" > /dev/full 2> err; rc=$?
       check "$opt to a full disk: exit 1" same "$rc:$(cat err)" \
