@@ -11,7 +11,9 @@ set(CPACK_PACKAGE_NAME z80recode)
 set(CPACK_PACKAGE_VENDOR "The z80recode authors")
 set(CPACK_PACKAGE_CONTACT "The z80recode authors <maintainers@z80recode.org>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
+# Stripped as dh_strip would (CPACK_STRIP_FILES leaves sections lintian asks to drop).
+set(CPACK_Z80_STRIP ${CMAKE_STRIP})
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/linux/strip.cmake)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "turn tokenised Z80 assembler sources into plain text")
 set(CPACK_PACKAGE_DESCRIPTION
     "z80recode decodes the tokenised Z80 assembler source files that old 8-bit
