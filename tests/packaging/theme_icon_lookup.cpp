@@ -1,6 +1,7 @@
 // theme_icon_lookup NAME OUT.png: looks NAME up in the hicolor icon theme as a Qt desktop
 // does, prints the pixel sizes found (e.g. "16 32 48"), and writes the 48 pixel image to
-// OUT.png. Exit status 1 when the theme has no such icon. Runs on Qt's offscreen platform.
+// OUT.png. Exit status 1 when the theme has no such icon. It needs a display: Qt's desktop
+// platforms, not the offscreen one, tell it where the icon themes are.
 
 #include <QGuiApplication>
 #include <QIcon>
@@ -14,7 +15,6 @@ int main(int argc, char** argv) {
         std::fputs("usage: theme_icon_lookup NAME OUT.png\n", stderr);
         return 2;
     }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
     // Only the theme: no fallback folders, so an icon found is one the theme holds.
     QIcon::setThemeName(QStringLiteral("hicolor"));
