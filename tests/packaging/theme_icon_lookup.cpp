@@ -29,8 +29,7 @@ int main(int argc, char** argv) {
     for (const QSize& size : icon.availableSizes()) sizes.push_back(size.width());
     std::sort(sizes.begin(), sizes.end());
     sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
-    for (std::size_t i = 0; i < sizes.size(); ++i)
-        std::printf("%s%d", i == 0 ? "" : " ", sizes[i]);
+    for (std::size_t i = 0; i < sizes.size(); ++i) std::printf("%s%d", i == 0 ? "" : " ", sizes[i]);
     std::printf("\n");
     return icon.pixmap(48, 48).save(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
 }
