@@ -76,35 +76,41 @@ TEST(SafeSaving, NothingButFileTxtEverChanges) {
         {"link to another file: replaced, its target untouched",
          [&](const test::TempDir& d) {
              test::writeFile(d.file("OTHER"), other);
-             ::symlink("OTHER", d.file("GAME.S.txt").c_str());
+             EXPECT_EQ(::symlink("OTHER", d.file("GAME.S.txt").c_str()), 0);
          },
          true,
          "",
          {{"GAME.S", kSource}, {"GAME.S.txt", kSaved}, {"OTHER", other}}},
         {"link to a missing path: not created",
-         [](const test::TempDir& d) { ::symlink("MISSING", d.file("GAME.S.txt").c_str()); },
+         [](const test::TempDir& d) {
+             EXPECT_EQ(::symlink("MISSING", d.file("GAME.S.txt").c_str()), 0);
+         },
          true,
          "",
          {{"GAME.S", kSource}, {"GAME.S.txt", kSaved}}},
         {"link to the source",
-         [](const test::TempDir& d) { ::symlink("GAME.S", d.file("GAME.S.txt").c_str()); },
+         [](const test::TempDir& d) {
+             EXPECT_EQ(::symlink("GAME.S", d.file("GAME.S.txt").c_str()), 0);
+         },
          true,
          "",
          {{"GAME.S", kSource}, {"GAME.S.txt", kSaved}}},
         {"hard link to the source",
          [](const test::TempDir& d) {
-             ::link(d.file("GAME.S").c_str(), d.file("GAME.S.txt").c_str());
+             EXPECT_EQ(::link(d.file("GAME.S").c_str(), d.file("GAME.S.txt").c_str()), 0);
          },
          true,
          "",
          {{"GAME.S", kSource}, {"GAME.S.txt", kSaved}}},
         {"link to a device that fails every write",
-         [](const test::TempDir& d) { ::symlink("/dev/full", d.file("GAME.S.txt").c_str()); },
+         [](const test::TempDir& d) {
+             EXPECT_EQ(::symlink("/dev/full", d.file("GAME.S.txt").c_str()), 0);
+         },
          true,
          "",
          {{"GAME.S", kSource}, {"GAME.S.txt", kSaved}}},
         {"a FIFO: left alone, no waiting for a reader",
-         [](const test::TempDir& d) { ::mkfifo(d.file("GAME.S.txt").c_str(), 0600); },
+         [](const test::TempDir& d) { EXPECT_EQ(::mkfifo(d.file("GAME.S.txt").c_str(), 0600), 0); },
          false,
          "not a regular file",
          {{"GAME.S", kSource}, {"GAME.S.txt", "<fifo>"}}},
