@@ -26,13 +26,18 @@ class File {
     // anything that is not a regular file is refused.
     static File openSourceForReading(const std::string& path, std::string& reason);
 
-    // Creates the file for reading and writing with normal attributes, replacing any
-    // existing file of that name; others may read it, not write it.
-    static File createReplacing(const std::string& path, std::string& reason);
+    // Creates a new file for writing, failing if anything at all (a link included) has
+    // that name; others may read it, not write it. A private file is made for the owner
+    // alone (its final mode is set later); otherwise it gets the usual defaults.
+    static File createNew(const std::string& path, bool privateMode, std::string& reason);
 
-    // Opens an existing file for writing only and cuts it to length zero, keeping its
-    // attributes; others may read it. Never creates a file.
-    static File openExistingTruncated(const std::string& path, std::string& reason);
+    // The process's standard input or output, as a File of its own: closing it leaves the
+    // stream itself open.
+    static File standardInput(std::string& reason);
+    static File standardOutput(std::string& reason);
+
+    // Takes ownership of a handle the system gave.
+    static File adopt(std::intptr_t handle) { return File(handle); }
 
     bool isOpen() const { return handle_ != kNoHandle; }
 
@@ -46,6 +51,10 @@ class File {
     // Writes every byte or reports why not.
     bool writeAll(const void* data, std::size_t size, std::string& reason);
 
+    // Gives the file the permission bits (Windows: the attributes) of a file it is about
+    // to replace.
+    bool copyPermissions(std::uint32_t permissions, std::string& reason);
+
     // Closes the file; false when the system reports that data could not be kept.
     bool close(std::string& reason);
 
@@ -54,6 +63,40 @@ class File {
     explicit File(std::intptr_t handle) : handle_(handle) {}
     std::intptr_t handle_ = kNoHandle;
 };
+
+// What a path names, looked at without following a link there.
+enum class PathKind { Missing, RegularFile, Link, Folder, Other };
+
+struct PathInfo {
+    PathKind kind = PathKind::Missing;
+    bool readOnly = false;          // a regular file this user may not write
+    std::uint32_t permissions = 0;  // of a regular file: POSIX mode bits, Windows attributes
+};
+
+// False when the system cannot tell (a folder on the way that cannot be searched, ...).
+bool inspectPath(const std::string& path, PathInfo& info, std::string& reason);
+
+// Whether a path names a regular file, following links, checked without opening it: an
+// open of some devices has effects of its own.
+bool isRegularFile(const std::string& path, std::string& reason);
+
+// Who a file is, following links: two paths with the same identity name the same file.
+struct FileIdentity {
+    bool known = false;
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+FileIdentity identityOf(const std::string& path);
+
+// Gives the file at from the name to in one step, replacing whatever to names (a link is
+// replaced itself, never followed). replacingFile says to names a regular file (Windows
+// then keeps its security and creation time).
+bool replacePath(const std::string& from, const std::string& to, bool replacingFile,
+                 std::string& reason);
+
+// Removes a file; silently does nothing when it is gone already.
+void removeFile(const std::string& path);
 
 // Asks the system to back a large buffer that is about to be filled with large memory
 // pages, which makes filling it much cheaper. Only a hint: where the system has no such

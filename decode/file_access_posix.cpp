@@ -21,7 +21,10 @@ std::string systemReason(int error) {
 }  // namespace
 
 File File::openSourceForReading(const std::string& path, std::string& reason) {
-    // O_NONBLOCK keeps a FIFO from blocking the open; the type check below then refuses it.
+    // Looked at before it is opened: opening a tape drive or a terminal has effects of
+    // its own, and a FIFO would wait for a writer.
+    if (!isRegularFile(path, reason)) return File();
+    // O_NONBLOCK still, for a path swapped for a FIFO since; fstat below then refuses it.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         reason = systemReason(errno);
@@ -33,12 +36,8 @@ File File::openSourceForReading(const std::string& path, std::string& reason) {
         reason = systemReason(errno);
         return File();
     }
-    if (S_ISDIR(info.st_mode)) {
-        reason = systemReason(EISDIR);
-        return File();
-    }
     if (!S_ISREG(info.st_mode)) {
-        reason = "not a regular file";
+        reason = S_ISDIR(info.st_mode) ? systemReason(EISDIR) : "not a regular file";
         return File();
     }
     const int flags = ::fcntl(fd, F_GETFL);
@@ -46,8 +45,12 @@ File File::openSourceForReading(const std::string& path, std::string& reason) {
     return file;
 }
 
-File File::createReplacing(const std::string& path, std::string& reason) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
+File File::createNew(const std::string& path, bool privateMode, std::string& reason) {
+    // O_EXCL with O_CREAT fails on any existing name, a dangling link included, so
+    // nothing is ever opened through a link here.
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+               privateMode ? 0600 : 0666);
     if (fd < 0) {
         reason = systemReason(errno);
         return File();
@@ -55,13 +58,28 @@ File File::createReplacing(const std::string& path, std::string& reason) {
     return File(fd);
 }
 
-File File::openExistingTruncated(const std::string& path, std::string& reason) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        reason = systemReason(errno);
-        return File();
-    }
-    return File(fd);
+namespace {
+
+File duplicateOf(int fd, std::string& reason) {
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) reason = systemReason(errno);
+    return copy < 0 ? File() : File::adopt(copy);
+}
+
+}  // namespace
+
+File File::standardInput(std::string& reason) {
+    return duplicateOf(STDIN_FILENO, reason);
+}
+
+File File::standardOutput(std::string& reason) {
+    return duplicateOf(STDOUT_FILENO, reason);
+}
+
+bool File::copyPermissions(std::uint32_t permissions, std::string& reason) {
+    if (::fchmod(static_cast<int>(handle_), static_cast<mode_t>(permissions)) == 0) return true;
+    reason = systemReason(errno);
+    return false;
 }
 
 std::int64_t File::size() const {
@@ -104,6 +122,57 @@ bool File::close(std::string& reason) {
         return false;
     }
     return true;
+}
+
+bool inspectPath(const std::string& path, PathInfo& info, std::string& reason) {
+    info = PathInfo();
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) return true;
+        reason = systemReason(errno);
+        return false;
+    }
+    if (S_ISLNK(st.st_mode)) {
+        info.kind = PathKind::Link;
+    } else if (S_ISDIR(st.st_mode)) {
+        info.kind = PathKind::Folder;
+    } else if (S_ISREG(st.st_mode)) {
+        info.kind = PathKind::RegularFile;
+        // Set-id and sticky bits are not carried over to a file someone else may now own.
+        info.permissions = static_cast<std::uint32_t>(st.st_mode & 0777);
+        // The same test an open for writing makes, root's rights included.
+        info.readOnly = ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0;
+    } else {
+        info.kind = PathKind::Other;
+    }
+    return true;
+}
+
+bool isRegularFile(const std::string& path, std::string& reason) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        reason = systemReason(errno);
+        return false;
+    }
+    if (S_ISREG(st.st_mode)) return true;
+    reason = S_ISDIR(st.st_mode) ? systemReason(EISDIR) : "not a regular file";
+    return false;
+}
+
+FileIdentity identityOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return {};
+    return {true, static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+bool replacePath(const std::string& from, const std::string& to, bool, std::string& reason) {
+    if (::rename(from.c_str(), to.c_str()) == 0) return true;
+    reason = systemReason(errno);
+    return false;
+}
+
+void removeFile(const std::string& path) {
+    ::unlink(path.c_str());
 }
 
 void preferLargePages(void* data, std::size_t size) {

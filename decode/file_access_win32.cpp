@@ -61,6 +61,7 @@ HANDLE handleOf(std::intptr_t handle) {
 }  // namespace
 
 File File::openSourceForReading(const std::string& path, std::string& reason) {
+    if (!isRegularFile(path, reason)) return File();
     const HANDLE handle = openPath(path, GENERIC_READ, OPEN_EXISTING, reason);
     if (handle == INVALID_HANDLE_VALUE) return File();
     File file(reinterpret_cast<std::intptr_t>(handle));
@@ -72,16 +73,46 @@ File File::openSourceForReading(const std::string& path, std::string& reason) {
     return file;
 }
 
-File File::createReplacing(const std::string& path, std::string& reason) {
-    const HANDLE handle = openPath(path, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS, reason);
+File File::createNew(const std::string& path, bool, std::string& reason) {
+    // CREATE_NEW fails on any existing name. The new file's attributes are normal;
+    // replacing an existing file gives it that file's attributes (replacePath).
+    const HANDLE handle = openPath(path, GENERIC_WRITE, CREATE_NEW, reason);
     return handle == INVALID_HANDLE_VALUE ? File() : File(reinterpret_cast<std::intptr_t>(handle));
 }
 
-File File::openExistingTruncated(const std::string& path, std::string& reason) {
-    // CREATE_ALWAYS fails on hidden and system files; TRUNCATE_EXISTING keeps those
-    // attributes and never creates anything.
-    const HANDLE handle = openPath(path, GENERIC_WRITE, TRUNCATE_EXISTING, reason);
-    return handle == INVALID_HANDLE_VALUE ? File() : File(reinterpret_cast<std::intptr_t>(handle));
+namespace {
+
+File duplicateOf(DWORD which, std::string& reason) {
+    HANDLE copy = INVALID_HANDLE_VALUE;
+    const HANDLE process = GetCurrentProcess();
+    if (!DuplicateHandle(process, GetStdHandle(which), process, &copy, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS)) {
+        reason = systemReason(GetLastError());
+        return File();
+    }
+    return File::adopt(reinterpret_cast<std::intptr_t>(copy));
+}
+
+}  // namespace
+
+File File::standardInput(std::string& reason) {
+    return duplicateOf(STD_INPUT_HANDLE, reason);
+}
+
+File File::standardOutput(std::string& reason) {
+    return duplicateOf(STD_OUTPUT_HANDLE, reason);
+}
+
+bool File::copyPermissions(std::uint32_t permissions, std::string& reason) {
+    // Hidden, system and the rest, set on the new file itself: not every ReplaceFileW
+    // carries them over.
+    FILE_BASIC_INFO info{};
+    info.FileAttributes = permissions & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+    if (info.FileAttributes == 0) info.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    if (SetFileInformationByHandle(handleOf(handle_), FileBasicInfo, &info, sizeof info))
+        return true;
+    reason = systemReason(GetLastError());
+    return false;
 }
 
 std::int64_t File::size() const {
@@ -128,6 +159,83 @@ bool File::close(std::string& reason) {
         return false;
     }
     return true;
+}
+
+bool inspectPath(const std::string& path, PathInfo& info, std::string& reason) {
+    info = PathInfo();
+    std::wstring wide;
+    if (!toWidePath(path, wide, reason)) return false;
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND) return true;
+        reason = systemReason(error);
+        return false;
+    }
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        info.kind = PathKind::Link;
+    } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        info.kind = PathKind::Folder;
+    } else if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) {
+        info.kind = PathKind::Other;
+    } else {
+        info.kind = PathKind::RegularFile;
+        info.permissions = attributes;
+        info.readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    }
+    return true;
+}
+
+bool isRegularFile(const std::string& path, std::string& reason) {
+    std::wstring wide;
+    if (!toWidePath(path, wide, reason)) return false;
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        reason = systemReason(GetLastError());
+        return false;
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        reason = "is a folder, not a file";
+        return false;
+    }
+    if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) {
+        reason = "not a regular file";
+        return false;
+    }
+    return true;
+}
+
+FileIdentity identityOf(const std::string& path) {
+    const std::wstring wide = win32::toWide(path);
+    if (wide.empty()) return {};
+    // Asks for no access to the content: enough to learn who the file is, and harmless.
+    const HANDLE handle =
+        CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return {};
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = GetFileInformationByHandle(handle, &info) != 0;
+    CloseHandle(handle);
+    if (!known) return {};
+    return {true, info.dwVolumeSerialNumber,
+            (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+bool replacePath(const std::string& from, const std::string& to, bool, std::string& reason) {
+    std::wstring wideFrom;
+    std::wstring wideTo;
+    if (!toWidePath(from, wideFrom, reason) || !toWidePath(to, wideTo, reason)) return false;
+    // A rename, which replaces a link named to itself. Not ReplaceFileW: Wine's follows a
+    // link named to and deletes the file it points to. The new file has the old one's
+    // attributes already (copyPermissions).
+    if (MoveFileExW(wideFrom.c_str(), wideTo.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+    reason = systemReason(GetLastError());
+    return false;
+}
+
+void removeFile(const std::string& path) {
+    const std::wstring wide = win32::toWide(path);
+    if (!wide.empty()) DeleteFileW(wide.c_str());
 }
 
 // Large pages need a privilege that ordinary users lack, so this is only a hint here.

@@ -11,10 +11,12 @@ linux_pkgs=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   xvfb xdotool x11-utils imagemagick openbox librsvg2-bin
+  dpkg-dev lintian desktop-file-utils appstream man-db mmdebstrap
 )
 windows_pkgs=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine64 fonts-wine
+  python3
 )
 
 case "${1:-all}" in

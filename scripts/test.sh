@@ -5,7 +5,10 @@
 #      end under Xvfb; as root, the unit tests once more as an ordinary user;
 #   3. the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz seed
 #      corpus, and a bounded fuzz run (Z80_FUZZ_SECONDS, default 60);
-#   4. the Windows cross build and its tests under Wine (skipped with Z80_SKIP_WINDOWS=1).
+#   4. the Windows cross build and its tests under Wine (skipped with Z80_SKIP_WINDOWS=1);
+#   5. the release packages (scripts/package.sh, into dist/), built again elsewhere to check
+#      they are reproducible, and the .deb installed into a fresh Debian 12 root (as root;
+#      skipped with Z80_SKIP_WINDOWS=1, since the zip needs the Windows build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -45,4 +48,12 @@ if [ "${Z80_SKIP_WINDOWS:-0}" != 1 ]; then
   cmake --preset windows
   cmake --build --preset windows -j "$jobs"
   ctest --preset windows
+fi
+
+if [ "${Z80_SKIP_WINDOWS:-0}" != 1 ]; then
+  step "release packages: built, built again to compare, installed in a fresh Debian root"
+  scripts/package.sh
+  bash tests/packaging/reproducible_test.sh build/package dist
+  bash tests/packaging/deb_install_test.sh dist/z80recode_*_amd64.deb \
+    build/linux/tests/packaging/theme_icon_lookup build/deb-install-cache build/package/deb-install.png
 fi

@@ -2,14 +2,14 @@
 
 #include <QAbstractScrollArea>
 #include <QDropEvent>
-#include <QFile>
 #include <QMimeData>
-#include <QUrl>
+#include <QSysInfo>
 
 #include "drop_rules.h"
 #include "event_queue.h"
 #include "main_window.h"
 #include "toolkit.h"
+#include "uri_list.h"
 #include "window_layout.h"
 
 namespace z80::qt {
@@ -26,14 +26,12 @@ unsigned effectsOf(Qt::DropActions actions) {
 }  // namespace
 
 std::vector<std::string> localFilePaths(const QMimeData& data) {
-    // File managers offer text/plain beside the URLs; only the URLs decide.
-    std::vector<std::string> paths;
-    if (!data.hasUrls()) return paths;
-    for (const QUrl& url : data.urls()) {
-        if (!url.isLocalFile()) return {};
-        paths.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
-    }
-    return paths;
+    // File managers offer text/plain beside the URLs; only the URL list decides. It is read
+    // as the bytes the source sent: QUrl would take the names through UTF-8.
+    const QByteArray list = data.data(QStringLiteral("text/uri-list"));
+    return drop::localPathsOfUriList(
+        std::string_view(list.constData(), static_cast<std::size_t>(list.size())),
+        QSysInfo::machineHostName().toStdString());
 }
 
 FileDropHandler::FileDropHandler(QObject* parent, unsigned allowedActions)

@@ -29,7 +29,8 @@ class FileDropHandler : public QObject {
     bool accepted_ = false;  // the decision of the last drag enter, kept until leave or drop
 };
 
-// The dropped paths as the local 8-bit file names, or none unless every item is a local file.
+// The dropped paths, each the exact bytes of a local file's name, or none unless every item
+// of the URL list is a local file.
 std::vector<std::string> localFilePaths(const QMimeData& data);
 
 }  // namespace z80::qt

@@ -22,6 +22,10 @@
 namespace z80::qt {
 namespace {
 
+// The Windows program's rich edit control sets a tab stop every half inch, 48 pixels at
+// the standard scale; listings are laid out in tab columns, so both must read alike.
+constexpr qreal kTabStopDistance = 48;
+
 QRect toQRect(const layout::Rect& r) {
     return {r.x, r.y, r.width, r.height};
 }
@@ -125,6 +129,7 @@ QPlainTextEdit* createSourceView(QWidget* parent) {
     view->setGeometry(toQRect(layout::kSourceViewRect));
     view->setLineWrapMode(QPlainTextEdit::NoWrap);
     view->setTabChangesFocus(false);
+    view->setTabStopDistance(kTabStopDistance);
     view->setContextMenuPolicy(Qt::NoContextMenu);
     view->setMaximumBlockCount(0);
     // Tab stops are the window's business, and none has the focus at start: with Qt's own

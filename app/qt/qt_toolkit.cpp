@@ -62,6 +62,8 @@ bool startToolkit(const char* programPath) {
     usualHandler = qInstallMessageHandler(reportFailedStart);
     application = std::make_unique<QApplication>(argumentCount, arguments);
     qInstallMessageHandler(usualHandler);
+    // The desktop entry's name: docks group the window with its launcher and show its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral(Z80_APP_ID));
     return true;
 }
 

@@ -54,7 +54,105 @@ mkdir GAME2.S.txt && cp GAME.S GAME2.S
 check "save failure: exit 1" same "$rc" 1
 check "save failure names the output" grep -q '^z80recode-cli: .*GAME2.S.txt: ' err
 
-for args in "" "-x GAME.S" "--bogus GAME.S" "- "; do
+# FILE.txt of one FILE is itself one of the FILEs: converting it would replace an input.
+printf '\x01\x00\x81\x00' > X && printf '\x02\x00\x82\x00' > X.txt && cp X.txt X.orig
+"${cli[@]}" X X.txt > out 2> err; rc=$?
+check "X X.txt: exit 1" same "$rc" 1
+check "X X.txt: X is named and not converted" same "$(tr -d '\r' < err)" \
+  "z80recode-cli: X: X.txt is also given as a FILE; not converted"
+check "X X.txt: X.txt itself unchanged" cmp -s X.txt X.orig
+check "X X.txt: X.txt still converted" same "$(hex X.txt.txt)" "41 44 44 20 0d 0a 0d 0a"
+"${cli[@]}" X ./X.txt 2> err; rc=$?
+check "same file by another name: exit 1" same "$rc:$(grep -c 'not converted' err)" "1:1"
+check "same file by another name: X.txt unchanged" cmp -s X.txt X.orig
+
+# Cut short inside a record: decoded as ever, exit 0, one warning.
+printf '\x01\x00\xb3\x41' > CUT.S
+"${cli[@]}" CUT.S GAME.S 2> err; rc=$?
+check "truncated: exit 0" same "$rc" 0
+check "truncated: one warning" same "$(tr -d '\r' < err)" \
+  "z80recode-cli: CUT.S: warning: ends inside a line (truncated?)"
+check "truncated: still saved" same "$(hex CUT.S.txt)" "4c 44 20 41 0d 0a 0d 0a"
+
+# Many files at once: the messages still come in the order of the FILEs.
+want=""
+files=()
+for i in $(seq 1 40); do
+  if [ $((i % 3)) = 0 ]; then
+    files+=("GONE$i.S"); want+="GONE$i.S"$'\n'
+  else
+    cp FIVE.S "M$i.S"; files+=("M$i.S")
+  fi
+done
+"${cli[@]}" -j 8 "${files[@]}" 2> err; rc=$?
+check "-j 8: exit 1 for the missing files" same "$rc" 1
+check "-j 8: messages in the order of the FILEs" same \
+  "$(tr -d '\r' < err | sed 's/^z80recode-cli: \([^:]*\):.*/\1/')"$'\n' "$want"
+check "-j 8: the others saved" same "$(cat M*.S.txt | od -An -tx1 | tr -d ' \n')" \
+  "$(for i in $(seq 1 27); do printf '41 0d 0a 0d 0a'; done | tr -d ' ')"
+
+# Links are what a folder from an archive may hold (under Wine too, which sees the
+# system's links as the files they point to): each is replaced, never written through.
+printf 'precious' > OTHER && ln -sf OTHER FIVE.S.txt
+cp FIVE.S L.S && ln -s L.S L.S.txt && cp L.S L.orig
+cp FIVE.S H.S && ln H.S H.S.txt
+"${cli[@]}" FIVE.S L.S H.S; rc=$?
+check "links named FILE.txt: exit 0" same "$rc" 0
+check "link to another file: replaced, its target untouched" \
+  same "$(cat OTHER):$(test -L FIVE.S.txt || echo file):$(hex FIVE.S.txt)" "precious:file:41 0d 0a 0d 0a"
+check "link to the source: the source untouched" cmp -s L.S L.orig
+check "hard link to the source: the source untouched" cmp -s H.S L.orig
+check "hard link to the source: FILE.txt saved" same "$(hex H.S.txt)" "41 0d 0a 0d 0a"
+
+case "${cli[-1]}" in
+  *.exe) ;;
+  *)
+    # FIFOs and devices.
+    mkfifo FIFO.S.txt && cp FIVE.S FIFO.S
+    timeout 10 "${cli[@]}" FIFO.S 2> err; rc=$?
+    check "FIFO named FILE.txt: exit 1, no hang" same "$rc" 1
+    check "FIFO named FILE.txt: left alone" test -p FIFO.S.txt
+    check "FIFO named FILE.txt: reported" grep -q '^z80recode-cli: FIFO.S.txt: not a regular file$' err
+    check "no file left behind" same "$(ls -A | grep -c '\.tmp$')" 0
+    timeout 10 "${cli[@]}" -c /dev/zero 2> err; rc=$?
+    check "a device is refused" same "$rc:$(cat err)" "1:z80recode-cli: /dev/zero: not a regular file"
+    "${cli[@]}" -c /proc/self/mem > out 2> err; rc=$?
+    check "read error with -c: exit 1, reported" same "$rc:$(cat err)" \
+      "1:z80recode-cli: /proc/self/mem: Input/output error"
+    "${cli[@]}" "$(printf 'A\033[2JB\nC\xe9.S')" 2> err
+    check "control characters in a name are escaped" same "$(cat err)" \
+      'z80recode-cli: A\x1b[2JB\x0aC\xe9.S: No such file or directory'
+    # A full disk, found by the writing thread of a large file: FILE.txt stays as it was.
+    if [ "$(id -u)" = 0 ] && mkdir DISK && mount -t tmpfs -o size=16m tmpfs DISK 2>/dev/null; then
+      { printf '\x01\x00'; head -c 100 /dev/zero | tr '\0' '\267'; printf '\x00'; } > DISK/BIG.S
+      for _ in $(seq 1 16); do cat DISK/BIG.S DISK/BIG.S > DISK/TWO && mv DISK/TWO DISK/BIG.S; done
+      printf 'old, good' > DISK/BIG.S.txt
+      "${cli[@]}" DISK/BIG.S 2> err; rc=$?
+      check "full disk: exit 1, reported" same "$rc:$(cat err)" \
+        "1:z80recode-cli: DISK/BIG.S.txt: No space left on device"
+      check "full disk: FILE.txt as it was, nothing left behind" \
+        same "$(cat DISK/BIG.S.txt):$(ls -A DISK | tr '\n' ' ')" "old, good:BIG.S BIG.S.txt "
+      umount DISK
+    else
+      echo "skipped: the full-disk case needs root to mount a small tmpfs"
+    fi
+    for opt in --help --version; do
+      "${cli[@]}" "$opt" > /dev/full 2> err; rc=$?
+      check "$opt to a full disk: exit 1" same "$rc:$(cat err)" \
+        "1:z80recode-cli: standard output: No space left on device"
+    done
+    # -c gives the first lines while the input is still open.
+    mkfifo IN OUT
+    "${cli[@]}" -nc - < IN > OUT & pids+=($!)
+    exec 7> IN 8< OUT
+    printf '\x07\x00\x80\x00' >&7
+    line=""; IFS= read -r -t 10 line <&8
+    check "-c: first line before the input ends" same "$line" $'7 A\r'
+    exec 7>&- 8<&-
+    ;;
+esac
+
+for args in "" "-x GAME.S" "--bogus GAME.S" "- " "-j 0 GAME.S" "-jx GAME.S" "GAME.S -j"; do
   # shellcheck disable=SC2086
   "${cli[@]}" $args > out 2> err; rc=$?
   check "usage error '$args': exit 2" same "$rc" 2

@@ -68,9 +68,9 @@ TEST(ExportDecodedText, FailureIsReportedAndWritesNothing) {
 }
 
 #ifndef _WIN32
-// A file that may be written but not read cannot be created for reading and writing, so
-// the export falls back to truncating it in place, keeping its mode.
-TEST(ExportDecodedText, WriteOnlyFileIsTruncatedInPlace) {
+// A file that may be written but not read is still replaced, and the new file keeps the
+// old one's mode.
+TEST(ExportDecodedText, WriteOnlyFileIsReplacedKeepingItsMode) {
     if (::geteuid() == 0) GTEST_SKIP() << "running as root: mode bits do not apply";
     test::TempDir dir;
     const std::string dropped = dir.file("W.S");
@@ -78,19 +78,11 @@ TEST(ExportDecodedText, WriteOnlyFileIsTruncatedInPlace) {
     ASSERT_EQ(::chmod((dropped + ".txt").c_str(), 0200), 0);
     const ExportResult result = exportDecodedText(dropped, "x\r\n");
     EXPECT_TRUE(result.saved) << result.reason;
+    struct stat info {};
+    ASSERT_EQ(::stat((dropped + ".txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0200u);
     ASSERT_EQ(::chmod((dropped + ".txt").c_str(), 0600), 0);
     EXPECT_EQ(test::readFile(dropped + ".txt"), "x\r\n\r\n");
-}
-
-TEST(ExportDecodedText, WriteErrorIsReported) {
-    // /dev/full accepts the open and fails every write with "No space left on device".
-    if (!test::fileExists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-    test::TempDir dir;
-    const std::string dropped = dir.file("FULL.S");
-    ASSERT_EQ(::symlink("/dev/full", (dropped + ".txt").c_str()), 0);
-    const ExportResult result = exportDecodedText(dropped, "text\r\n");
-    EXPECT_FALSE(result.saved);
-    EXPECT_EQ(result.reason, "No space left on device");
 }
 #endif
 

@@ -106,6 +106,19 @@ TEST_F(DropHandling, OnlyTheFirstPathCountsAndAnUnopenablePathChangesNothing) {
     }
 }
 
+TEST_F(DropHandling, NameThatIsNotUtf8IsDecodedAndSavedBesideItself) {
+    // As a file manager drags "caf\xE9 #1%.s": the name's bytes, escaped.
+    const std::string name = dir_.file("caf\xE9 #1%.s");
+    writeFile(name, kSource);
+    tick(layout::kAutoSaveBox);
+    const auto data = uriListData("file://" + dir_.file("caf%E9%20%231%25.s") + "\r\n");
+    ASSERT_TRUE(dropOn(viewport(), *data));
+    ASSERT_EQ(awaitEvent(), EventKind::FilesDropped);
+    handleFilesDropped();
+    EXPECT_EQ(shown(), asShown(kText));
+    EXPECT_EQ(readFile(name + ".txt"), kText + "\r\n");
+}
+
 TEST_F(DropHandling, CloseRequestQueuedBehindADropTakesEffectAfterIt) {
     tick(layout::kAutoSaveBox);
     const auto data = filesData({QString::fromStdString(source_)});

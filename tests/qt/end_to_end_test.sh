@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The real program on a real X server (Xvfb, with openbox as window manager): real clicks,
 # real XDND drags from another process (drag_source) and a real close request.
-# usage: end_to_end_test.sh Z80RECODE DRAG_SOURCE SCREENSHOT.png
+# usage: end_to_end_test.sh Z80RECODE DRAG_SOURCE CLIPBOARD_TEXT SCREENSHOT.png
 set -u
-app=$1 drag_source=$2 screenshot=$3
+app=$1 drag_source=$2 clipboard_text=$3 screenshot=$4
 source "$(dirname "$0")/../support/test_lib.sh"
 
 # Without a desktop the program says so and names the fix, with exit code 1.
@@ -69,12 +69,26 @@ import -window root -crop "${fw}x${fh}+$((x - fl))+$((y - ft))" +repage -strip \
   -define png:exclude-chunks=date,time "$screenshot"
 check "screenshot" test -s "$screenshot"
 
+# A name that is not UTF-8, as old disks and archives hold them, with characters that URLs
+# escape: dragged by its bytes, decoded, shown and saved beside itself.
+odd=$work/files/$(printf 'caf\xe9 #1%%.s')
+printf '\x05\x00CAFE\x0a\xb3\x80,1\x00\xff\xff' > "$odd"
+check "Latin-1 name: drag answered copy" same "$(drag "$drag_source" $view_x $view_y --files "$odd")" copy
+check "Latin-1 name: FILE.txt saved" waitfor 5 test -e "$odd.txt"
+sleep 0.3
+check "Latin-1 name: FILE.txt bytes" same "$(hex "$odd.txt")" "$(hex <(printf '5 CAFE\tLD A,1\r\n\r\n'))"
+# What the view shows, copied from it as a user would.
+xdotool mousemove $view_x $view_y click 1; sleep 0.2
+xdotool key ctrl+a ctrl+c; sleep 0.2
+check "Latin-1 name: its text shown" same "$("$clipboard_text")" "$(printf '5 CAFE\tLD A,1')"
+
 # Refused: dragged text, a source that may only move the file, files over a box. Nothing
 # is saved again, and the file stays where it is.
 rm -f "$saved"
 check "text drag refused" same "$(drag "$drag_source" $view_x $view_y --actions copy,move --text 'LD A,1')" none
 check "move-only drag refused" same "$(drag "$drag_source" $view_x $view_y --actions move --files "$dropped")" none
 check "drag over AutoSaveBox refused" same "$(drag "$drag_source" $((x + 160)) $((y + 7)) --actions copy --files "$dropped")" none
+check "URL with an escaped NUL refused" same "$(drag "$drag_source" $view_x $view_y --uri-list "file://$dropped%00.S")" none
 check "refused drags saved nothing" absent "$saved"
 check "refused drags left the file" cmp -s "$dropped" "$work/BORDER.S"
 

@@ -1,6 +1,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QSysInfo>
 
 #include "window_fixture.h"
 
@@ -121,6 +122,33 @@ TEST_F(FileDrop, QueuesThePathsAsLocal8BitNamesJoinedByLineFeeds) {
     EXPECT_EQ(QFile::encodeName(first).toStdString(), "/tmp/my games/\xC3\xA9T\xC3\x89.S");
     EXPECT_FALSE(hasQueuedEvent());  // the handler only queues; nothing was decoded
     EXPECT_TRUE(sourceView()->toPlainText().isEmpty());
+}
+
+TEST_F(FileDrop, TakesTheNamesAsTheBytesOfTheUrlListThatNoTextCodecTouched) {
+    const std::string host = QSysInfo::machineHostName().toStdString();
+    struct Case {
+        const char* what;
+        std::string list;
+        const char* queued;  // nullptr: refused at enter
+    };
+    const Case cases[] = {
+        {"a Latin-1 name", "file:///tmp/caf%E9.s\r\nfile:///tmp/%FF\r\n",
+         "/tmp/caf\xE9.s\n/tmp/\xFF"},
+        {"this machine named as the host", "file://" + host + "/tmp/A.S", "/tmp/A.S"},
+        {"another machine's file", "file://elsewhere.invalid/tmp/A.S", nullptr},
+        {"an escaped NUL", "file:///tmp/A.S%00.txt", nullptr},
+        {"an escaped line feed", "file:///tmp/A%0A/tmp/B.S", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto data = uriListData(c.list);
+        EXPECT_EQ(dropOn(viewport(), *data), c.queued != nullptr);
+        if (c.queued != nullptr) {
+            ASSERT_EQ(takeQueuedEvent(), EventKind::FilesDropped);
+            EXPECT_EQ(currentDropData(), c.queued);
+        }
+        EXPECT_FALSE(hasQueuedEvent());
+    }
 }
 
 TEST_F(FileDrop, DecisionHeldFromEnterAndWithdrawnCopyRefused) {

@@ -60,6 +60,14 @@ inline std::unique_ptr<QMimeData> filesData(const QStringList& paths) {
     return data;
 }
 
+// A URL list byte for byte as a drag source sends it, whatever its names' encoding.
+inline std::unique_ptr<QMimeData> uriListData(const std::string& list) {
+    auto data = std::make_unique<QMimeData>();
+    data->setData(QStringLiteral("text/uri-list"),
+                  QByteArray(list.data(), static_cast<qsizetype>(list.size())));
+    return data;
+}
+
 inline std::unique_ptr<QMimeData> textData(const QString& text) {
     auto data = std::make_unique<QMimeData>();
     data->setText(text);

@@ -1,6 +1,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
 
 #include "window_fixture.h"
 
@@ -172,6 +173,49 @@ TEST_F(SourceText, ViewGoesBackToTheStartAfterTheUserScrolled) {
     EXPECT_EQ(sourceView()->horizontalScrollBar()->value(), 0);
     EXPECT_EQ(sourceView()->textCursor().position(), 0);
     EXPECT_FALSE(sourceView()->textCursor().hasSelection());
+}
+
+// Where the caret stands before the character at `offset` in the block, from the line's start.
+int xFromLineStart(const QPlainTextEdit& view, const QTextBlock& block, int offset) {
+    QTextCursor cursor(block);
+    const int start = view.cursorRect(cursor).left();
+    cursor.setPosition(block.position() + offset);
+    return view.cursorRect(cursor).left() - start;
+}
+
+// Listings are laid out in tab columns, at the tab stops of the Windows program: every 48
+// pixels, counted from the start of the line.
+TEST_F(SourceText, TabsStopEvery48PixelsAsInTheWindowsProgram) {
+    struct Case {
+        const char* line;  // the text after its last tab starts at `column`
+        int column;        // in tab stops; 0: the first stop past the text before the tab
+    };
+    const Case cases[] = {
+        {"\tORG 32768", 1}, {"LD\tA,B", 1},           {"\t\tRET", 2},
+        {"MESSAGE\tDM", 0}, {"START\tLD HL,X\tX", 0}, {"MMMMMMMMMMMM\tX", 0},
+    };
+    std::string text;
+    for (const Case& c : cases) text += std::string(c.line) + "\r\n";
+    toolkit::setSourceText(text);
+    waitUntilFilled();
+    for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.line);
+        const QTextBlock block = sourceView()->document()->findBlockByNumber(i);
+        const int tab = static_cast<int>(block.text().lastIndexOf(QLatin1Char('\t')));
+        const int before = xFromLineStart(*sourceView(), block, tab);
+        const int after = xFromLineStart(*sourceView(), block, tab + 1);
+        if (c.column > 0) {
+            EXPECT_EQ(after, c.column * 48);
+        } else {
+            EXPECT_EQ(after % 48, 0) << after;
+            EXPECT_GT(after, before);
+            EXPECT_LE(after, before + 48);
+        }
+    }
+    // The last line's text reaches past the first stop, so its tab goes to a later one.
+    const QTextBlock wide = sourceView()->document()->findBlockByNumber(5);
+    EXPECT_GT(xFromLineStart(*sourceView(), wide, 12), 48);
 }
 
 // Keys go through the window system to whatever has the focus, as typed keys do.

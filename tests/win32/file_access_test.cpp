@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <filesystem>
 #include <string>
 
 #include "source_decoder.h"
@@ -85,13 +86,18 @@ struct SharingCase {
     bool saves;    // FILE.txt, held the same way, can still be replaced
 };
 
+// FILE.txt is replaced by renaming a new file over it, which the system refuses while
+// another program holds it open, however it shares it: the save then fails, and FILE.txt
+// stays whole.
+
 // The program lets others read but never write a file it has open, so it cannot open
 // one that another program is writing to or holds without sharing at all.
 const SharingCase kSharingCases[] = {
     {"writer sharing read and write", "write", "read+write", false, false},
     {"reader sharing nothing", "read", "none", false, false},
     {"reader sharing read", "read", "read", true, false},
-    {"reader sharing read and write", "read", "read+write", true, true},
+    {"reader sharing read and write", "read", "read+write", true, false},
+    {"reader sharing read, write and delete", "read", "read+write+delete", true, false},
 };
 
 TEST(Win32FileAccess, FileHeldByAnotherProcess) {
@@ -139,19 +145,40 @@ TEST(Win32FileAccess, ReadOnlyFileDecodes) {
     SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
-// Replacing a hidden file with normal attributes is refused; it is then cut to length
-// zero and rewritten in place, and stays hidden.
-TEST(Win32FileAccess, HiddenOutputIsRewrittenInPlace) {
-    test::TempDir dir;
-    const std::string source = dir.file("H.S");
-    const std::wstring output = win32::toWide(source + ".txt");
-    test::writeFile(source + ".txt", std::string(100, 'o'));
-    ASSERT_TRUE(SetFileAttributesW(output.c_str(), FILE_ATTRIBUTE_HIDDEN));
+// A replaced FILE.txt keeps its attributes; a read-only one is refused and left as it is
+// (checked by its attribute, since Wine keeps it in mode bits that do not stop root).
+TEST(Win32FileAccess, OutputAttributesAreKeptOrRespected) {
+    struct Case {
+        const char* name;
+        DWORD attributes;
+        bool saves;
+    };
+    const Case cases[] = {
+        {"hidden", FILE_ATTRIBUTE_HIDDEN, true},
+        {"system", FILE_ATTRIBUTE_SYSTEM, true},
+        {"hidden and system", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, true},
+        {"read-only", FILE_ATTRIBUTE_READONLY, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const std::string source = dir.file("H.S");
+        const std::wstring output = win32::toWide(source + ".txt");
+        test::writeFile(source + ".txt", std::string(100, 'o'));
+        ASSERT_TRUE(SetFileAttributesW(output.c_str(), c.attributes));
 
-    const ExportResult saved = exportDecodedText(source, "x\r\n");
-    EXPECT_TRUE(saved.saved) << saved.reason;
-    EXPECT_EQ(test::readFile(source + ".txt"), "x\r\n\r\n");
-    EXPECT_NE(GetFileAttributesW(output.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+        const ExportResult saved = exportDecodedText(source, "x\r\n");
+        EXPECT_EQ(saved.saved, c.saves) << saved.reason;
+        const DWORD after = GetFileAttributesW(output.c_str());
+        SetFileAttributesW(output.c_str(), FILE_ATTRIBUTE_NORMAL);
+        EXPECT_EQ(test::readFile(source + ".txt"), c.saves ? "x\r\n\r\n" : std::string(100, 'o'));
+        EXPECT_EQ(after & c.attributes, c.attributes);
+        // Nothing but FILE.txt in the folder: no new file left behind.
+        std::size_t entries = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            ++entries;
+        EXPECT_EQ(entries, 1u);
+    }
 }
 
 TEST(Win32FileAccess, NamesOutsideTheAnsiCodePageDecodeAndSave) {

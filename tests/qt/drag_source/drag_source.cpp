@@ -2,8 +2,10 @@
 // pressed on it, so that tests can drop files or text onto another program's window.
 //
 //   drag_source [--at X,Y] [--size WxH] [--actions copy,move,link] [--timeout SECONDS]
-//               (--files PATH... | --text TEXT)
+//               (--files PATH... | --uri-list LIST | --text TEXT)
 //
+// --files offers the paths as file managers do, as file: URLs of their exact bytes, so that
+// a name need not be valid in any encoding; --uri-list offers LIST itself as the URL list.
 // Once its window is on screen it prints "ready X Y W H" (the window's place on screen),
 // and "dragging" when the press has started the drag. When the drag ends it prints the action the
 // drop target answered: copy, move, link or none, and exits with 0. It exits with 3 when no drag
@@ -14,14 +16,13 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDrag>
-#include <QFileInfo>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
-#include <QUrl>
 #include <QWidget>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -33,7 +34,9 @@ struct Options {
     QSize size{120, 60};
     Qt::DropActions actions = Qt::CopyAction;
     int timeoutSeconds = 60;
-    QStringList files;
+    QByteArrayList files;  // as given: a file name is bytes
+    QByteArray uriList;
+    bool hasUriList = false;
     QString text;
     bool hasText = false;
 };
@@ -51,14 +54,14 @@ const char* nameOf(Qt::DropAction action) {
     }
 }
 
-bool parseActions(const QString& list, Qt::DropActions& actions) {
+bool parseActions(const QByteArray& list, Qt::DropActions& actions) {
     actions = Qt::IgnoreAction;
-    for (const QString& name : list.split(QLatin1Char(','))) {
-        if (name == QLatin1String("copy"))
+    for (const QByteArray& name : list.split(',')) {
+        if (name == "copy")
             actions |= Qt::CopyAction;
-        else if (name == QLatin1String("move"))
+        else if (name == "move")
             actions |= Qt::MoveAction;
-        else if (name == QLatin1String("link"))
+        else if (name == "link")
             actions |= Qt::LinkAction;
         else
             return false;
@@ -66,32 +69,50 @@ bool parseActions(const QString& list, Qt::DropActions& actions) {
     return true;
 }
 
-bool parse(const QStringList& args, Options& options) {
+bool parse(const QByteArrayList& args, Options& options) {
     for (qsizetype i = 1; i < args.size(); ++i) {
-        const QString& arg = args[i];
+        const QByteArray& arg = args[i];
         const bool hasValue = i + 1 < args.size();
-        if (arg == QLatin1String("--at") && hasValue) {
-            const QStringList xy = args[++i].split(QLatin1Char(','));
+        if (arg == "--at" && hasValue) {
+            const QByteArrayList xy = args[++i].split(',');
             if (xy.size() != 2) return false;
             options.at = {xy[0].toInt(), xy[1].toInt()};
-        } else if (arg == QLatin1String("--size") && hasValue) {
-            const QStringList wh = args[++i].split(QLatin1Char('x'));
+        } else if (arg == "--size" && hasValue) {
+            const QByteArrayList wh = args[++i].split('x');
             if (wh.size() != 2) return false;
             options.size = {wh[0].toInt(), wh[1].toInt()};
-        } else if (arg == QLatin1String("--actions") && hasValue) {
+        } else if (arg == "--actions" && hasValue) {
             if (!parseActions(args[++i], options.actions)) return false;
-        } else if (arg == QLatin1String("--timeout") && hasValue) {
+        } else if (arg == "--timeout" && hasValue) {
             options.timeoutSeconds = args[++i].toInt();
-        } else if (arg == QLatin1String("--text") && hasValue) {
-            options.text = args[++i];
+        } else if (arg == "--text" && hasValue) {
+            options.text = QString::fromLocal8Bit(args[++i]);
             options.hasText = true;
-        } else if (arg == QLatin1String("--files")) {
+        } else if (arg == "--uri-list" && hasValue) {
+            options.uriList = args[++i];
+            options.hasUriList = true;
+        } else if (arg == "--files") {
             while (i + 1 < args.size()) options.files.append(args[++i]);
         } else {
             return false;
         }
     }
-    return options.hasText != !options.files.isEmpty();
+    return int{options.hasText} + int{options.hasUriList} + int{!options.files.isEmpty()} == 1;
+}
+
+// The file: URL of a path, every byte but the unreserved ones and '/' escaped.
+QByteArray fileUrlOf(const QByteArray& path) {
+    QByteArray url = "file://";
+    for (const char c : path) {
+        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                                (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' ||
+                                c == '~' || c == '/';
+        if (unreserved)
+            url += c;
+        else
+            url += '%' + QByteArray(1, c).toHex().toUpper();
+    }
+    return url;
 }
 
 // The drag's data, noting when the drop target fetches it: with XDND the target fetches
@@ -113,16 +134,22 @@ std::unique_ptr<DragData> dragData(const Options& options) {
         data->setText(options.text);
         return data;
     }
+    const QString uriListFormat = QStringLiteral("text/uri-list");
+    if (options.hasUriList) {
+        data->setData(uriListFormat, options.uriList);
+        return data;
+    }
     // As file managers offer it: the URL list, with the paths as text beside it.
-    QList<QUrl> urls;
-    QStringList paths;
-    for (const QString& file : options.files) {
-        const QString path = QFileInfo(file).absoluteFilePath();
-        urls.append(QUrl::fromLocalFile(path));
+    QByteArray urls;
+    QByteArrayList paths;
+    for (const QByteArray& file : options.files) {
+        const std::string absolute = std::filesystem::absolute(file.toStdString()).native();
+        const QByteArray path(absolute.data(), static_cast<qsizetype>(absolute.size()));
+        urls += fileUrlOf(path) + "\r\n";
         paths.append(path);
     }
-    data->setUrls(urls);
-    data->setText(paths.join(QLatin1Char('\n')));
+    data->setData(uriListFormat, urls);
+    data->setText(QString::fromLocal8Bit(paths.join('\n')));
     return data;
 }
 
@@ -195,13 +222,13 @@ class DragSourceWindow : public QWidget {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QStringList args;
-    for (int i = 0; i < argc; ++i) args.append(QString::fromLocal8Bit(argv[i]));
+    QByteArrayList args;
+    for (int i = 0; i < argc; ++i) args.append(QByteArray(argv[i]));
     Options options;
     if (!parse(args, options)) {
         std::fputs(
             "usage: drag_source [--at X,Y] [--size WxH] [--actions copy,move,link] "
-            "[--timeout SECONDS] (--files PATH... | --text TEXT)\n",
+            "[--timeout SECONDS] (--files PATH... | --uri-list LIST | --text TEXT)\n",
             stderr);
         return 2;
     }

@@ -1,0 +1,208 @@
+// The batch converter against cp of the text it writes, measured side by side in one run:
+//   build/linux/bench/cli_bench build/linux/cli/z80recode-cli [--quick]
+// 1. a 64 MiB source, FILE.txt overwritten as cp overwrites its copy;
+// 2. a 1 GiB source: peak resident memory of the converter (aim: 16 MiB) and its speed;
+// 3. 5,000 files of 30 KB on 1, 2, 4, 8 threads and the default.
+// --quick leaves out the 1 GiB source.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "source_generator.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Run {
+    double seconds = 0;
+    double peakMiB = 0;
+    bool ok = false;
+};
+
+// Runs a command (no shell), standard output to outputPath when given.
+Run runCommand(const std::vector<std::string>& command, const char* outputPath = nullptr) {
+    std::vector<char*> argv;
+    for (const std::string& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (outputPath != nullptr)
+        posix_spawn_file_actions_addopen(&actions, 1, outputPath, O_WRONLY | O_TRUNC, 0);
+    Run run;
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        rusage usage{};
+        if (wait4(pid, &status, 0, &usage) == pid) {
+            run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            run.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+        }
+    }
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    posix_spawn_file_actions_destroy(&actions);
+    return run;
+}
+
+Run bestOf(int times, const std::vector<std::string>& command, const char* output = nullptr) {
+    Run best;
+    best.seconds = 1e9;
+    for (int i = 0; i < times; ++i) {
+        const Run run = runCommand(command, output);
+        if (!run.ok) return run;
+        if (run.seconds < best.seconds) best = run;
+    }
+    return best;
+}
+
+// A child's peak memory as the system reports it starts from its parent's peak (a spawned
+// process runs on its parent's memory until it starts the new program), so the large
+// sources are made by a child of their own and this process stays small.
+template <class Make>
+void makeInChild(Make make) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        make();
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+}
+
+void writeBytes(const fs::path& path, const std::string& bytes, int times = 1) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    for (int i = 0; i < times; ++i)
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string cpPath() {
+    return fs::exists("/usr/bin/cp") ? "/usr/bin/cp" : "/bin/cp";
+}
+
+void oneLargeFile(const std::string& cli, const fs::path& dir) {
+    const fs::path source = dir / "BIG.S";
+    makeInChild([&] { writeBytes(source, z80::bench::generateSource(64u << 20)); });
+    const std::string text = source.string() + ".txt";
+    const std::string copy = text + ".copy";
+    runCommand({cli, "-n", source.string()});  // FILE.txt exists from here on, as a copy does
+    runCommand({cpPath(), text, copy});
+    const Run convert = bestOf(5, {cli, "-n", source.string()});
+    const Run cp = bestOf(5, {cpPath(), text, copy});
+    std::printf(
+        "64 MiB source: z80recode-cli -n FILE %.1f ms; cp FILE.txt %.1f ms; "
+        "ratio %.2f (aim <= 2.0)\n",
+        convert.seconds * 1e3, cp.seconds * 1e3, convert.seconds / cp.seconds);
+    fs::remove(copy);
+    fs::remove(text);
+    fs::remove(source);
+}
+
+void oneHugeFile(const std::string& cli, const fs::path& dir) {
+    // Sixteen copies of 64 MiB of records, then the end marker: 1 GiB.
+    const fs::path source = dir / "HUGE.S";
+    makeInChild([&] {
+        std::string chunk = z80::bench::generateSource(64u << 20);
+        chunk.resize(chunk.size() - 2);  // its end marker
+        std::ofstream out(source, std::ios::binary | std::ios::trunc);
+        std::size_t written = 0;
+        while (written + chunk.size() <= (1u << 30) - 2) {
+            out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+            written += chunk.size();
+        }
+        out.write("\xFF\xFF", 2);
+    });
+    const double sourceMB = static_cast<double>(fs::file_size(source)) / 1e6;
+    const std::string text = source.string() + ".txt";
+    const Run toFile = runCommand({cli, "-n", source.string()});
+    const Run toStdout = runCommand({cli, "-nc", source.string()}, "/dev/null");
+    const Run cp = runCommand({cpPath(), text, text + ".copy"});
+    std::printf(
+        "1 GiB source (%.0f MB): peak resident memory: z80recode-cli -n FILE %.1f MiB, "
+        "-nc FILE %.1f MiB (aim <= 16 MiB; cp %.1f MiB)\n",
+        sourceMB, toFile.peakMiB, toStdout.peakMiB, cp.peakMiB);
+    std::printf(
+        "  z80recode-cli -n FILE %.0f ms (%.0f MB/s of source); -nc FILE >/dev/null "
+        "%.0f ms; cp FILE.txt %.0f ms; ratio to cp %.2f\n",
+        toFile.seconds * 1e3, sourceMB / toFile.seconds, toStdout.seconds * 1e3, cp.seconds * 1e3,
+        toFile.seconds / cp.seconds);
+    if (!toFile.ok || !toStdout.ok) std::printf("  (a run failed)\n");
+    fs::remove(text + ".copy");
+    fs::remove(text);
+    fs::remove(source);
+}
+
+void manySmallFiles(const std::string& cli, const fs::path& dir) {
+    const fs::path folder = dir / "many";
+    const fs::path copies = dir / "copies";
+    fs::create_directories(folder);
+    fs::create_directories(copies);
+    std::string source = z80::bench::generateSource(30000);
+    std::vector<std::string> files;
+    std::vector<std::string> texts;
+    for (int i = 0; i < 5000; ++i) {
+        const fs::path path = folder / ("F" + std::to_string(i) + ".s");
+        writeBytes(path, source);
+        files.push_back(path.string());
+        texts.push_back(path.string() + ".txt");
+    }
+    auto converter = [&](const std::vector<std::string>& options) {
+        std::vector<std::string> command{cli};
+        command.insert(command.end(), options.begin(), options.end());
+        command.insert(command.end(), files.begin(), files.end());
+        return command;
+    };
+    const Run all = bestOf(5, converter({}));
+    std::vector<std::string> cp{cpPath()};
+    cp.insert(cp.end(), texts.begin(), texts.end());
+    cp.push_back(copies.string());
+    const Run copy = bestOf(5, cp);
+    std::printf(
+        "5000 files of 30 KB: z80recode-cli *.s %.1f ms; cp of their outputs %.1f ms; "
+        "ratio %.2f (aim <= 0.5)\n",
+        all.seconds * 1e3, copy.seconds * 1e3, all.seconds / copy.seconds);
+    const Run one = bestOf(3, converter({"-j", "1"}));
+    std::printf("  threads:");
+    for (const char* jobs : {"1", "2", "4", "8"}) {
+        const Run run = std::strcmp(jobs, "1") == 0 ? one : bestOf(3, converter({"-j", jobs}));
+        std::printf("  -j %s %.1f ms (%.2fx)", jobs, run.seconds * 1e3, one.seconds / run.seconds);
+    }
+    std::printf("  default (%u processors) %.1f ms (%.2fx)\n",
+                std::max(1u, static_cast<unsigned>(sysconf(_SC_NPROCESSORS_ONLN))),
+                all.seconds * 1e3, one.seconds / all.seconds);
+    fs::remove_all(folder);
+    fs::remove_all(copies);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: cli_bench PATH-TO-z80recode-cli [--quick]\n");
+        return 2;
+    }
+    const std::string cli = fs::absolute(argv[1]).string();
+    const bool quick = argc > 2 && std::strcmp(argv[2], "--quick") == 0;
+    const fs::path dir =
+        fs::temp_directory_path() / ("z80recode-cli-bench-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    oneLargeFile(cli, dir);
+    if (!quick) oneHugeFile(cli, dir);
+    manySmallFiles(cli, dir);
+    fs::remove_all(dir);
+    return 0;
+}

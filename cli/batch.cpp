@@ -1,0 +1,79 @@
+#include "batch.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <thread>
+#include <tuple>
+
+#include "file_access.h"
+
+namespace z80::cli {
+
+bool runInOrder(std::size_t count, unsigned jobs,
+                const std::function<Outcome(std::size_t)>& convert,
+                const std::function<void(const Outcome&)>& report) {
+    bool allDone = true;
+    const std::size_t threads = std::min<std::size_t>(jobs, count);
+    if (threads <= 1) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const Outcome outcome = convert(i);
+            report(outcome);
+            allDone = allDone && outcome.done;
+        }
+        return allDone;
+    }
+    std::vector<std::optional<Outcome>> outcomes(count);
+    std::mutex mutex;
+    std::condition_variable finished;
+    std::atomic<std::size_t> next{0};
+    std::vector<std::jthread> workers;
+    for (std::size_t t = 0; t < threads; ++t) {
+        workers.emplace_back([&] {
+            for (std::size_t i; (i = next.fetch_add(1)) < count;) {
+                Outcome outcome = convert(i);
+                const std::lock_guard lock(mutex);
+                outcomes[i] = std::move(outcome);
+                finished.notify_one();
+            }
+        });
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        std::unique_lock lock(mutex);
+        finished.wait(lock, [&] { return outcomes[i].has_value(); });
+        const Outcome outcome = std::move(*outcomes[i]);
+        outcomes[i].reset();
+        lock.unlock();
+        report(outcome);
+        allDone = allDone && outcome.done;
+    }
+    return allDone;
+}
+
+std::vector<bool> outputsThatAreInputs(const std::vector<std::string>& files) {
+    using Key = std::tuple<std::uint64_t, std::uint64_t>;
+    const std::set<std::string> names(files.begin(), files.end());
+    std::vector<FileIdentity> identities;
+    std::set<Key> known;
+    for (const std::string& file : files) {
+        identities.push_back(identityOf(file));
+        if (identities.back().known)
+            known.insert({identities.back().volume, identities.back().index});
+    }
+    std::vector<bool> clash(files.size(), false);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::string output = files[i] + ".txt";
+        if (names.count(output) != 0) {
+            clash[i] = true;
+            continue;
+        }
+        const FileIdentity id = identityOf(output);
+        clash[i] = id.known && id != identities[i] && known.count({id.volume, id.index}) != 0;
+    }
+    return clash;
+}
+
+}  // namespace z80::cli

@@ -1,0 +1,72 @@
+#include "convert.h"
+
+#include "file_replacement.h"
+#include "messages.h"
+#include "overlapped_writer.h"
+#include "source_decoder.h"
+
+namespace z80::cli {
+namespace {
+
+// The messages for the decoder's side of a conversion; false when it failed.
+bool noteDecoding(const std::string& path, const DecodeResult& decoded, Outcome& outcome) {
+    if (decoded.status == DecodeStatus::CannotOpen || decoded.status == DecodeStatus::ReadError) {
+        outcome.messages += messageLine(path, decoded.reason);
+        return false;
+    }
+    if (decoded.status == DecodeStatus::Decoded && decoded.endsInsideLine)
+        outcome.messages += messageLine(path, "warning: ends inside a line (truncated?)");
+    return true;
+}
+
+}  // namespace
+
+Outcome convertToFile(const std::string& path, bool lineNumbers) {
+    Outcome outcome;
+    const std::string outputPath = path + ".txt";
+    FileReplacement output;
+    bool begun = false;
+    // The new FILE.txt is begun with the first piece of text, once the source is open, so
+    // a source that cannot be opened leaves nothing behind.
+    OverlappedWriter writer([&](const char* data, std::size_t size, std::string& reason) {
+        if (!begun) {
+            begun = true;
+            output = FileReplacement::begin(outputPath, reason);
+        }
+        return output.isOpen() && output.write(data, size, reason);
+    });
+    const DecodeResult decoded = decodeSourceFile(
+        path, lineNumbers,
+        [&](const char* data, std::size_t size) { return writer.put(data, size); });
+    std::string writeReason;
+    if (!noteDecoding(path, decoded, outcome)) {
+        writer.finish(writeReason);
+        outcome.done = false;
+        return outcome;  // output, if begun, is discarded with what it holds
+    }
+    static constexpr char kLineEnd[] = {'\r', '\n'};
+    outcome.done = decoded.status == DecodeStatus::Decoded && writer.put(kLineEnd, sizeof kLineEnd);
+    outcome.done = writer.finish(writeReason) && outcome.done && output.commit(writeReason);
+    if (!outcome.done) outcome.messages += messageLine(outputPath, writeReason);
+    return outcome;
+}
+
+Outcome convertToOutput(const std::string& path, bool lineNumbers, File& output) {
+    Outcome outcome;
+    OverlappedWriter writer([&](const char* data, std::size_t size, std::string& reason) {
+        return output.writeAll(data, size, reason);
+    });
+    auto put = [&](const char* data, std::size_t size) { return writer.put(data, size); };
+    const DecodeResult decoded = path == "-" ? decodeStandardInput(lineNumbers, put)
+                                             : decodeSourceFile(path, lineNumbers, put);
+    std::string writeReason;
+    if (!writer.finish(writeReason)) {
+        outcome.done = false;
+        outcome.messages += messageLine("standard output", writeReason);
+        return outcome;
+    }
+    outcome.done = noteDecoding(path, decoded, outcome);
+    return outcome;
+}
+
+}  // namespace z80::cli

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+#include "file_access.h"
+
+namespace z80::cli {
+
+// What converting one FILE came to: whether it was done, and the lines to show for it on
+// standard error (failures and warnings), in order.
+struct Outcome {
+    bool done = true;
+    std::string messages;
+};
+
+// Decodes path and saves FILE.txt beside it as the text is decoded. A source that cannot
+// be read to its end saves nothing, and the earlier FILE.txt stays as it was.
+Outcome convertToFile(const std::string& path, bool lineNumbers);
+
+// Decodes path ('-': standard input) onto output as the text is decoded; what was written
+// before a failure stays written.
+Outcome convertToOutput(const std::string& path, bool lineNumbers, File& output);
+
+}  // namespace z80::cli

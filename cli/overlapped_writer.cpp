@@ -1,0 +1,91 @@
+#include "overlapped_writer.h"
+
+#include <cstring>
+#include <new>
+
+namespace z80::cli {
+namespace {
+
+constexpr std::align_val_t kPage{4096};
+
+}  // namespace
+
+OverlappedWriter::OverlappedWriter(Write write) : write_(std::move(write)) {}
+
+OverlappedWriter::~OverlappedWriter() {
+    std::string ignored;
+    finish(ignored);
+    for (char* slot : slots_)
+        if (slot != nullptr) ::operator delete(slot, kPage);
+}
+
+bool OverlappedWriter::put(const char* data, std::size_t size) {
+    if (!thread_.joinable()) {
+        if (failed_) return false;
+        if (written_ < kOverlapAfter) {
+            failed_ = !write_(data, size, reason_);
+            written_ += size;
+            return !failed_;
+        }
+        startThread();
+    }
+    while (size > 0) {
+        const std::size_t piece = size < kSlotSize ? size : kSlotSize;
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return failed_ || filled_ - emptied_ < kSlots; });
+        if (failed_) return false;
+        const std::size_t slot = filled_ % kSlots;
+        lock.unlock();
+        // The slot is the caller's until it is handed over below.
+        std::memcpy(slots_[slot], data, piece);
+        sizes_[slot] = piece;
+        lock.lock();
+        ++filled_;
+        changed_.notify_all();
+        data += piece;
+        size -= piece;
+    }
+    return true;
+}
+
+bool OverlappedWriter::finish(std::string& reason) {
+    if (thread_.joinable()) {
+        {
+            const std::lock_guard lock(mutex_);
+            closing_ = true;
+            changed_.notify_all();
+        }
+        thread_.join();
+    }
+    if (failed_) reason = reason_;
+    return !failed_;
+}
+
+void OverlappedWriter::startThread() {
+    for (char*& slot : slots_)
+        if (slot == nullptr) slot = static_cast<char*>(::operator new(kSlotSize, kPage));
+    thread_ = std::thread([this] { writeQueued(); });
+}
+
+void OverlappedWriter::writeQueued() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [&] { return closing_ || filled_ > emptied_; });
+        if (filled_ == emptied_) return;  // closing, and all written
+        const std::size_t slot = emptied_ % kSlots;
+        lock.unlock();
+        std::string reason;
+        const bool ok = write_(slots_[slot], sizes_[slot], reason);
+        lock.lock();
+        ++emptied_;
+        if (!ok) {
+            failed_ = true;
+            reason_ = reason;
+            changed_.notify_all();
+            return;
+        }
+        changed_.notify_all();
+    }
+}
+
+}  // namespace z80::cli

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace z80::cli {
+
+// Writes pieces of text in order through write, on the caller's thread at first. Once a
+// file has proved large, the writing moves to a second thread so that decoding the next
+// pieces and writing the last ones overlap; each piece is then copied into one of a few
+// page-aligned buffers, so memory stays the same for any size.
+class OverlappedWriter {
+  public:
+    using Write = std::function<bool(const char* data, std::size_t size, std::string& reason)>;
+
+    explicit OverlappedWriter(Write write);
+    ~OverlappedWriter();
+    OverlappedWriter(const OverlappedWriter&) = delete;
+    OverlappedWriter& operator=(const OverlappedWriter&) = delete;
+
+    // False once a write has failed; nothing after it is written.
+    bool put(const char* data, std::size_t size);
+
+    // Waits until every piece is written; false with the first failure's reason.
+    bool finish(std::string& reason);
+
+  private:
+    static constexpr std::size_t kSlots = 4;
+    static constexpr std::size_t kSlotSize = 512u << 10;
+    static constexpr std::size_t kOverlapAfter = 4u << 20;  // bytes written directly first
+
+    void startThread();
+    void writeQueued();
+
+    Write write_;
+    std::size_t written_ = 0;
+    bool failed_ = false;
+    std::string reason_;
+
+    // The queue, once the second thread runs: slots filled in turn, written in turn.
+    char* slots_[kSlots] = {};
+    std::size_t sizes_[kSlots] = {};
+    std::size_t filled_ = 0;   // slots handed over so far
+    std::size_t emptied_ = 0;  // slots written so far
+    bool closing_ = false;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::thread thread_;
+};
+
+}  // namespace z80::cli

@@ -1,0 +1,102 @@
+#include "file_replacement.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <random>
+
+namespace z80 {
+namespace {
+
+// The folder part of path, separator included ("" for a bare name).
+std::string folderOf(const std::string& path) {
+#ifdef _WIN32
+    const std::size_t slash = path.find_last_of("/\\:");
+#else
+    const std::size_t slash = path.rfind('/');
+#endif
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// A name no one else is likely to pick, in the same folder so that the final rename stays
+// on one file system. Fixed in length, so a target whose name is already near the
+// system's limit still gets one; exclusive creation settles any clash.
+std::string candidateName(const std::string& folder) {
+    static std::atomic<std::uint64_t> counter{0};
+    static const std::uint64_t seed = [] {
+        std::random_device random;
+        return (static_cast<std::uint64_t>(random()) << 32) ^ random();
+    }();
+    std::uint64_t x =
+        seed + counter.fetch_add(1) * 0x9E3779B97F4A7C15u +
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9u;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBu;
+    x ^= x >> 31;
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string name = folder + ".z80recode-";
+    for (int i = 0; i < 12; ++i, x >>= 4) name += kDigits[x & 15];
+    return name + ".tmp";
+}
+
+}  // namespace
+
+FileReplacement::~FileReplacement() {
+    discard();
+}
+
+FileReplacement FileReplacement::begin(const std::string& targetPath, std::string& reason) {
+    FileReplacement replacement;
+    replacement.targetPath_ = targetPath;
+    if (!inspectPath(targetPath, replacement.previous_, reason)) return replacement;
+    const PathInfo& previous = replacement.previous_;
+    if (previous.kind == PathKind::Folder || previous.kind == PathKind::Other) {
+        reason = "not a regular file";
+        return replacement;
+    }
+    if (previous.kind == PathKind::RegularFile && previous.readOnly) {
+        reason = "read-only file";
+        return replacement;
+    }
+    // Private while it is written when it will take an existing file's bits: a file
+    // kept from others must not show its new content to them on the way.
+    const bool privateMode = previous.kind == PathKind::RegularFile;
+    const std::string folder = folderOf(targetPath);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string candidate = candidateName(folder);
+        File file = File::createNew(candidate, privateMode, reason);
+        if (file.isOpen()) {
+            replacement.newPath_ = candidate;
+            replacement.file_ = std::move(file);
+            return replacement;
+        }
+        // Only a name that happens to be taken is worth another try.
+        PathInfo taken;
+        std::string ignored;
+        if (!inspectPath(candidate, taken, ignored) || taken.kind == PathKind::Missing) break;
+    }
+    return replacement;
+}
+
+bool FileReplacement::commit(std::string& reason) {
+    if (!file_.isOpen()) return false;
+    const bool replacingFile = previous_.kind == PathKind::RegularFile;
+    const bool done = (!replacingFile || file_.copyPermissions(previous_.permissions, reason)) &&
+                      file_.close(reason) &&
+                      replacePath(newPath_, targetPath_, replacingFile, reason);
+    if (done) {
+        newPath_.clear();
+    } else {
+        discard();
+    }
+    return done;
+}
+
+void FileReplacement::discard() {
+    std::string ignored;
+    file_.close(ignored);
+    if (!newPath_.empty()) removeFile(newPath_);
+    newPath_.clear();
+}
+
+}  // namespace z80

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "file_access.h"
+
+namespace z80 {
+
+// A file written under a name of its own beside target, which takes target's name in one
+// step once every byte is in it (commit). Until then target stays exactly as it was; if
+// the replacement is not committed, or committing fails, the new file is removed.
+//
+// The trade-offs of replacing rather than rewriting in place: a link named target is
+// replaced by the new file, never written through; other hard links to the old file keep
+// the old content; the new file belongs to whoever saves it, with the old file's
+// permission bits (Windows: its attributes); a program that has the old file open goes on
+// seeing the old content (Windows refuses the replacing while it holds the file without
+// letting others delete it).
+class FileReplacement {
+  public:
+    FileReplacement() = default;
+    FileReplacement(FileReplacement&&) noexcept = default;
+    FileReplacement& operator=(FileReplacement&&) noexcept = default;
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+    ~FileReplacement();
+
+    // Refuses a target that is a folder, FIFO, socket or device, and a read-only file;
+    // otherwise creates the new file. isOpen() tells which.
+    static FileReplacement begin(const std::string& targetPath, std::string& reason);
+
+    bool isOpen() const { return file_.isOpen(); }
+    const std::string& targetPath() const { return targetPath_; }
+
+    bool write(const void* data, std::size_t size, std::string& reason) {
+        return file_.writeAll(data, size, reason);
+    }
+
+    // Closes the new file and gives it target's name; false, with target untouched and
+    // the new file gone, when any step fails.
+    bool commit(std::string& reason);
+
+  private:
+    void discard();
+
+    std::string targetPath_;
+    std::string newPath_;
+    File file_;
+    PathInfo previous_;
+};
+
+}  // namespace z80
