@@ -31,6 +31,13 @@ class File {
     // alone (its final mode is set later); otherwise it gets the usual defaults.
     static File createNew(const std::string& path, bool privateMode, std::string& reason);
 
+    // Opens a file that is about to be replaced by replacePath, only to keep it alive
+    // across the rename: its storage is then freed when this File closes, on the calling
+    // thread, rather than inside the rename while the system holds the folder's lock,
+    // where replacing many files of one folder would queue up. Nothing on Windows, where
+    // holding the file would stop the rename; failures are silent (it is only a help).
+    static File holdForReplacing(const std::string& path);
+
     // The process's standard input or output, as a File of its own: closing it leaves the
     // stream itself open.
     static File standardInput(std::string& reason);

@@ -58,6 +58,11 @@ File File::createNew(const std::string& path, bool privateMode, std::string& rea
     return File(fd);
 }
 
+File File::holdForReplacing(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    return fd < 0 ? File() : File(fd);
+}
+
 namespace {
 
 File duplicateOf(int fd, std::string& reason) {

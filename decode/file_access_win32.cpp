@@ -80,6 +80,10 @@ File File::createNew(const std::string& path, bool, std::string& reason) {
     return handle == INVALID_HANDLE_VALUE ? File() : File(reinterpret_cast<std::intptr_t>(handle));
 }
 
+File File::holdForReplacing(const std::string&) {
+    return File();
+}
+
 namespace {
 
 File duplicateOf(DWORD which, std::string& reason) {

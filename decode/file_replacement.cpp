@@ -81,9 +81,12 @@ FileReplacement FileReplacement::begin(const std::string& targetPath, std::strin
 bool FileReplacement::commit(std::string& reason) {
     if (!file_.isOpen()) return false;
     const bool replacingFile = previous_.kind == PathKind::RegularFile;
+    if (replacingFile) previousHeld_ = File::holdForReplacing(targetPath_);
     const bool done = (!replacingFile || file_.copyPermissions(previous_.permissions, reason)) &&
                       file_.close(reason) &&
                       replacePath(newPath_, targetPath_, replacingFile, reason);
+    std::string ignored;
+    previousHeld_.close(ignored);
     if (done) {
         newPath_.clear();
     } else {

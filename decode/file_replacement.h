@@ -48,6 +48,7 @@ class FileReplacement {
     std::string newPath_;
     File file_;
     PathInfo previous_;
+    File previousHeld_;  // the file being replaced, freed once the rename is done
 };
 
 }  // namespace z80
