@@ -59,10 +59,13 @@ Run runCommand(const std::vector<std::string>& command, const char* outputPath =
     return run;
 }
 
+// The best of several runs, each started with the disk written out, so that no run pays
+// for the writing left behind by the one before.
 Run bestOf(int times, const std::vector<std::string>& command, const char* output = nullptr) {
     Run best;
     best.seconds = 1e9;
     for (int i = 0; i < times; ++i) {
+        ::sync();
         const Run run = runCommand(command, output);
         if (!run.ok) return run;
         if (run.seconds < best.seconds) best = run;
@@ -166,17 +169,36 @@ void manySmallFiles(const std::string& cli, const fs::path& dir) {
         command.insert(command.end(), files.begin(), files.end());
         return command;
     };
-    const Run all = bestOf(5, converter({}));
     std::vector<std::string> cp{cpPath()};
     cp.insert(cp.end(), texts.begin(), texts.end());
     cp.push_back(copies.string());
+    // Each side both ways: writing new files, and replacing those of the run before (as
+    // cp overwrites its copies), which costs the system more.
+    auto removeTexts = [&] {
+        for (const std::string& text : texts) fs::remove(text);
+        for (const auto& entry : fs::directory_iterator(copies)) fs::remove(entry.path());
+    };
+    Run freshAll, freshCopy;
+    freshAll.seconds = freshCopy.seconds = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        removeTexts();
+        ::sync();
+        const Run convert = runCommand(converter({}));
+        ::sync();
+        const Run copy = runCommand(cp);
+        freshAll.seconds = std::min(freshAll.seconds, convert.seconds);
+        freshCopy.seconds = std::min(freshCopy.seconds, copy.seconds);
+    }
+    const Run all = bestOf(5, converter({}));
     const Run copy = bestOf(5, cp);
     std::printf(
-        "5000 files of 30 KB: z80recode-cli *.s %.1f ms; cp of their outputs %.1f ms; "
-        "ratio %.2f (aim <= 0.5)\n",
-        all.seconds * 1e3, copy.seconds * 1e3, all.seconds / copy.seconds);
+        "5000 files of 30 KB, new outputs: z80recode-cli *.s %.1f ms; cp of their outputs "
+        "%.1f ms; ratio %.2f (aim <= 0.5)\n",
+        freshAll.seconds * 1e3, freshCopy.seconds * 1e3, freshAll.seconds / freshCopy.seconds);
+    std::printf("  replacing the outputs: z80recode-cli *.s %.1f ms; cp %.1f ms; ratio %.2f\n",
+                all.seconds * 1e3, copy.seconds * 1e3, all.seconds / copy.seconds);
     const Run one = bestOf(3, converter({"-j", "1"}));
-    std::printf("  threads:");
+    std::printf("  threads, replacing:");
     for (const char* jobs : {"1", "2", "4", "8"}) {
         const Run run = std::strcmp(jobs, "1") == 0 ? one : bestOf(3, converter({"-j", jobs}));
         std::printf("  -j %s %.1f ms (%.2fx)", jobs, run.seconds * 1e3, one.seconds / run.seconds);
