@@ -14,13 +14,18 @@ namespace {
 using test::bytesOf;
 using test::SourceBuilder;
 
-TEST(DecodeStream, PiecesMakeUpTheWholeText) {
-    // Several pieces' worth: every body byte a seven-character token.
+// Several pieces' worth of text: 20,000 lines of 40 four-character tokens.
+std::string writeBigSource(const test::TempDir& dir) {
     SourceBuilder source;
     for (int line = 0; line < 20000; ++line) source.line(line, std::string(40, '\xB7'));
-    test::TempDir dir;
     const std::string path = dir.file("BIG.S");
     test::writeFile(path, source.end().bytes());
+    return path;
+}
+
+TEST(DecodeStream, PiecesMakeUpTheWholeText) {
+    test::TempDir dir;
+    const std::string path = writeBigSource(dir);
 
     std::string streamed;
     int pieces = 0;
@@ -37,11 +42,8 @@ TEST(DecodeStream, PiecesMakeUpTheWholeText) {
 }
 
 TEST(DecodeStream, RefusingSinkStopsDecoding) {
-    SourceBuilder source;
-    for (int line = 0; line < 20000; ++line) source.line(line, std::string(40, '\xB7'));
     test::TempDir dir;
-    const std::string path = dir.file("BIG.S");
-    test::writeFile(path, source.end().bytes());
+    const std::string path = writeBigSource(dir);
     int calls = 0;
     const DecodeResult result = decodeSourceFile(path, false, [&](const char*, std::size_t) {
         ++calls;
