@@ -36,8 +36,10 @@ check "non-ANSI name: saved beside it" same "$(hex "$uname.txt")" "35 20 41 0d 0
 # The reasons are the system's own texts; a Windows program (run here under Wine, whose
 # texts differ from Windows' own) ends its lines with CR LF.
 case "${cli[-1]}" in
-  *.exe) missing_reason='[^[:cntrl:]]+' folder_reason='is a folder, not a file' ;;
-  *) missing_reason='No such file or directory' folder_reason='Is a directory' ;;
+  *.exe) missing_reason='[^[:cntrl:]]+' folder_reason='is a folder, not a file'
+    disk_full_reason='[^[:cntrl:]]+' ;;
+  *) missing_reason='No such file or directory' folder_reason='Is a directory'
+    disk_full_reason='No space left on device' ;;
 esac
 mkdir FOLDER
 "${cli[@]}" MISSING.S FOLDER GAME.S > out 2> err; rc=$?
@@ -91,6 +93,23 @@ check "-j 8: messages in the order of the FILEs" same \
 check "-j 8: the others saved" same "$(cat M*.S.txt | od -An -tx1 | tr -d ' \n')" \
   "$(for i in $(seq 1 27); do printf '41 0d 0a 0d 0a'; done | tr -d ' ')"
 
+# A full disk, found by the writing thread of a large file: FILE.txt stays as it was.
+# (Under Wine too: the small file system is reached through its Unix path.)
+if [ "$(id -u)" = 0 ] && mkdir DISK && mount -t tmpfs -o size=16m tmpfs DISK 2>/dev/null; then
+  { printf '\x01\x00'; head -c 100 /dev/zero | tr '\0' '\267'; printf '\x00'; } > DISK/BIG.S
+  for _ in $(seq 1 16); do cat DISK/BIG.S DISK/BIG.S > DISK/TWO && mv DISK/TWO DISK/BIG.S; done
+  printf 'old, good' > DISK/BIG.S.txt
+  "${cli[@]}" DISK/BIG.S 2> err; rc=$?
+  check "full disk: exit 1, reported" grep -Eqz \
+    "^z80recode-cli: DISK/BIG.S.txt: ($disk_full_reason)
+\$" <(tr -d '\r' < err)
+  check "full disk: exit 1" same "$rc" 1
+  check "full disk: FILE.txt as it was, nothing left behind" \
+    same "$(cat DISK/BIG.S.txt):$(ls -A DISK | tr '\n' ' ')" "old, good:BIG.S BIG.S.txt "
+  umount DISK
+else
+  echo "skipped: the full-disk case needs root to mount a small tmpfs"
+fi
 # Links are what a folder from an archive may hold (under Wine too, which sees the
 # system's links as the files they point to): each is replaced, never written through.
 printf 'precious' > OTHER && ln -sf OTHER FIVE.S.txt
@@ -122,20 +141,6 @@ case "${cli[-1]}" in
     "${cli[@]}" "$(printf 'A\033[2JB\nC\xe9.S')" 2> err
     check "control characters in a name are escaped" same "$(cat err)" \
       'z80recode-cli: A\x1b[2JB\x0aC\xe9.S: No such file or directory'
-    # A full disk, found by the writing thread of a large file: FILE.txt stays as it was.
-    if [ "$(id -u)" = 0 ] && mkdir DISK && mount -t tmpfs -o size=16m tmpfs DISK 2>/dev/null; then
-      { printf '\x01\x00'; head -c 100 /dev/zero | tr '\0' '\267'; printf '\x00'; } > DISK/BIG.S
-      for _ in $(seq 1 16); do cat DISK/BIG.S DISK/BIG.S > DISK/TWO && mv DISK/TWO DISK/BIG.S; done
-      printf 'old, good' > DISK/BIG.S.txt
-      "${cli[@]}" DISK/BIG.S 2> err; rc=$?
-      check "full disk: exit 1, reported" same "$rc:$(cat err)" \
-        "1:z80recode-cli: DISK/BIG.S.txt: No space left on device"
-      check "full disk: FILE.txt as it was, nothing left behind" \
-        same "$(cat DISK/BIG.S.txt):$(ls -A DISK | tr '\n' ' ')" "old, good:BIG.S BIG.S.txt "
-      umount DISK
-    else
-      echo "skipped: the full-disk case needs root to mount a small tmpfs"
-    fi
     for opt in --help --version; do
       "${cli[@]}" "$opt" > /dev/full 2> err; rc=$?
       check "$opt to a full disk: exit 1" same "$rc:$(cat err)" \
