@@ -31,6 +31,14 @@ class File {
     // alone (its final mode is set later); otherwise it gets the usual defaults.
     static File createNew(const std::string& path, bool privateMode, std::string& reason);
 
+    // A new file in folder that has no name yet, so that nothing else can see or open it,
+    // and nothing is left behind if the process dies before it gets one (linkAs). Linux
+    // only (O_TMPFILE); elsewhere, or on a file system without it, no file is opened.
+    static File createUnnamed(const std::string& folder);
+
+    // Gives a file made by createUnnamed the name path; fails if anything has that name.
+    bool linkAs(const std::string& path, std::string& reason);
+
     // Opens a file that is about to be replaced by replacePath, only to keep it alive
     // across the rename: its storage is then freed when this File closes, on the calling
     // thread, rather than inside the rename while the system holds the folder's lock,
@@ -96,10 +104,9 @@ struct FileIdentity {
 };
 FileIdentity identityOf(const std::string& path);
 
-// Gives the file at from the name to in one step, replacing whatever to names (a link is
-// replaced itself, never followed). replacingFile says to names a regular file (Windows
-// then keeps its security and creation time).
-bool replacePath(const std::string& from, const std::string& to, bool replacingFile,
+// Gives the file at from the name to in one step. With replaceExisting, whatever to names
+// is replaced (a link itself, never followed); without it, the call fails if to exists.
+bool replacePath(const std::string& from, const std::string& to, bool replaceExisting,
                  std::string& reason);
 
 // Removes a file; silently does nothing when it is gone already.

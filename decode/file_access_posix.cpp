@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "file_access.h"
 
@@ -56,6 +58,28 @@ File File::createNew(const std::string& path, bool privateMode, std::string& rea
         return File();
     }
     return File(fd);
+}
+
+File File::createUnnamed(const std::string& folder) {
+#ifdef O_TMPFILE
+    // The usual defaults (0666 less the umask), as a file made by name gets them.
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(),
+                          O_TMPFILE | O_WRONLY | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd >= 0) return File(fd);
+#else
+    (void)folder;
+#endif
+    return File();
+}
+
+bool File::linkAs(const std::string& path, std::string& reason) {
+    // An unnamed file is reached for linking through its entry in /proc (AT_EMPTY_PATH
+    // would need a privilege ordinary users lack).
+    const std::string self = "/proc/self/fd/" + std::to_string(handle_);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return true;
+    reason = systemReason(errno);
+    return false;
 }
 
 File File::holdForReplacing(const std::string& path) {
@@ -170,10 +194,29 @@ FileIdentity identityOf(const std::string& path) {
     return {true, static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
-bool replacePath(const std::string& from, const std::string& to, bool, std::string& reason) {
-    if (::rename(from.c_str(), to.c_str()) == 0) return true;
-    reason = systemReason(errno);
-    return false;
+bool replacePath(const std::string& from, const std::string& to, bool replaceExisting,
+                 std::string& reason) {
+    if (replaceExisting) {
+        if (::rename(from.c_str(), to.c_str()) == 0) return true;
+        reason = systemReason(errno);
+        return false;
+    }
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS) {
+        reason = systemReason(errno);
+        return false;
+    }
+#endif
+    // A file system without a no-replace rename: a new link fails just the same on any
+    // existing name.
+    if (::link(from.c_str(), to.c_str()) != 0) {
+        reason = systemReason(errno);
+        return false;
+    }
+    ::unlink(from.c_str());
+    return true;
 }
 
 void removeFile(const std::string& path) {

@@ -80,6 +80,15 @@ File File::createNew(const std::string& path, bool, std::string& reason) {
     return handle == INVALID_HANDLE_VALUE ? File() : File(reinterpret_cast<std::intptr_t>(handle));
 }
 
+File File::createUnnamed(const std::string&) {
+    return File();
+}
+
+bool File::linkAs(const std::string&, std::string& reason) {
+    reason = systemReason(ERROR_NOT_SUPPORTED);
+    return false;
+}
+
 File File::holdForReplacing(const std::string&) {
     return File();
 }
@@ -225,14 +234,17 @@ FileIdentity identityOf(const std::string& path) {
             (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
-bool replacePath(const std::string& from, const std::string& to, bool, std::string& reason) {
+bool replacePath(const std::string& from, const std::string& to, bool replaceExisting,
+                 std::string& reason) {
     std::wstring wideFrom;
     std::wstring wideTo;
     if (!toWidePath(from, wideFrom, reason) || !toWidePath(to, wideTo, reason)) return false;
     // A rename, which replaces a link named to itself. Not ReplaceFileW: Wine's follows a
     // link named to and deletes the file it points to. The new file has the old one's
     // attributes already (copyPermissions).
-    if (MoveFileExW(wideFrom.c_str(), wideTo.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+    if (MoveFileExW(wideFrom.c_str(), wideTo.c_str(),
+                    replaceExisting ? MOVEFILE_REPLACE_EXISTING : 0))
+        return true;
     reason = systemReason(GetLastError());
     return false;
 }

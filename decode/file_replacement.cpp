@@ -58,10 +58,16 @@ FileReplacement FileReplacement::begin(const std::string& targetPath, std::strin
         reason = "read-only file";
         return replacement;
     }
+    const std::string folder = folderOf(targetPath);
+    // A new FILE.txt is made unnamed and named once whole: one step in the folder instead
+    // of two (creating, renaming), which matters when many files are converted at once.
+    if (previous.kind == PathKind::Missing) {
+        replacement.file_ = File::createUnnamed(folder);
+        if (replacement.file_.isOpen()) return replacement;
+    }
     // Private while it is written when it will take an existing file's bits: a file
     // kept from others must not show its new content to them on the way.
     const bool privateMode = previous.kind == PathKind::RegularFile;
-    const std::string folder = folderOf(targetPath);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string candidate = candidateName(folder);
         File file = File::createNew(candidate, privateMode, reason);
@@ -80,11 +86,23 @@ FileReplacement FileReplacement::begin(const std::string& targetPath, std::strin
 
 bool FileReplacement::commit(std::string& reason) {
     if (!file_.isOpen()) return false;
+    if (newPath_.empty()) {
+        if (!file_.linkAs(targetPath_, reason)) {
+            discard();
+            return false;
+        }
+        // Named already: a failure to close takes the name back, so that no file that
+        // may be incomplete is left under it.
+        if (file_.close(reason)) return true;
+        removeFile(targetPath_);
+        return false;
+    }
     const bool replacingFile = previous_.kind == PathKind::RegularFile;
     if (replacingFile) previousHeld_ = File::holdForReplacing(targetPath_);
-    const bool done = (!replacingFile || file_.copyPermissions(previous_.permissions, reason)) &&
-                      file_.close(reason) &&
-                      replacePath(newPath_, targetPath_, replacingFile, reason);
+    const bool done =
+        (!replacingFile || file_.copyPermissions(previous_.permissions, reason)) &&
+        file_.close(reason) &&
+        replacePath(newPath_, targetPath_, previous_.kind != PathKind::Missing, reason);
     std::string ignored;
     previousHeld_.close(ignored);
     if (done) {

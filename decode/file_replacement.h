@@ -7,9 +7,10 @@
 
 namespace z80 {
 
-// A file written under a name of its own beside target, which takes target's name in one
-// step once every byte is in it (commit). Until then target stays exactly as it was; if
-// the replacement is not committed, or committing fails, the new file is removed.
+// A file written beside target, unnamed where the system allows it and else under a name
+// of its own, which takes target's name in one step once every byte is in it (commit). Until then
+// target stays exactly as it was; if the replacement is not committed, or committing fails, the new
+// file is removed.
 //
 // The trade-offs of replacing rather than rewriting in place: a link named target is
 // replaced by the new file, never written through; other hard links to the old file keep
@@ -38,14 +39,15 @@ class FileReplacement {
     }
 
     // Closes the new file and gives it target's name; false, with target untouched and
-    // the new file gone, when any step fails.
+    // the new file gone, when any step fails. A target that was missing at begin() and has
+    // appeared since is not replaced.
     bool commit(std::string& reason);
 
   private:
     void discard();
 
     std::string targetPath_;
-    std::string newPath_;
+    std::string newPath_;  // empty for an unnamed new file (see File::createUnnamed)
     File file_;
     PathInfo previous_;
     File previousHeld_;  // the file being replaced, freed once the rename is done

@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 
+#include "file_replacement.h"
 #include "test_files.h"
 #include "text_export.h"
 
@@ -135,6 +136,27 @@ TEST(SafeSaving, NothingButFileTxtEverChanges) {
         }
         EXPECT_EQ(listFolder(dir), c.after);
     }
+}
+
+// While it is written, a new FILE.txt is nowhere to be seen (where the system can make
+// unnamed files) or under a name of its own; and FILE.txt made by someone else meanwhile
+// is theirs: it is not replaced.
+TEST(SafeSaving, FileTxtMadeMeanwhileIsNotReplaced) {
+    test::TempDir dir;
+    const std::string target = dir.file("NEW.S.txt");
+    std::string reason;
+    FileReplacement output = FileReplacement::begin(target, reason);
+    ASSERT_TRUE(output.isOpen()) << reason;
+    ASSERT_TRUE(output.write(kSaved.data(), kSaved.size(), reason)) << reason;
+    const Listing whileWritten = listFolder(dir);
+#ifdef __linux__
+    EXPECT_EQ(whileWritten, Listing{});
+#endif
+    EXPECT_EQ(whileWritten.count("NEW.S.txt"), 0u);
+    test::writeFile(target, "theirs");
+    EXPECT_FALSE(output.commit(reason));
+    EXPECT_EQ(reason, "File exists");
+    EXPECT_EQ(listFolder(dir), (Listing{{"NEW.S.txt", "theirs"}}));
 }
 
 TEST(SafeSaving, ReplacedFileKeepsItsModeNewFileGetsTheDefaults) {

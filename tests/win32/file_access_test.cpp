@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "file_replacement.h"
 #include "source_decoder.h"
 #include "test_files.h"
 #include "text_export.h"
@@ -179,6 +180,24 @@ TEST(Win32FileAccess, OutputAttributesAreKeptOrRespected) {
             ++entries;
         EXPECT_EQ(entries, 1u);
     }
+}
+
+// A FILE.txt that someone else makes while the new one is written is theirs to keep.
+TEST(Win32FileAccess, OutputMadeMeanwhileIsNotReplaced) {
+    test::TempDir dir;
+    const std::string target = dir.file("NEW.S.txt");
+    std::string reason;
+    FileReplacement output = FileReplacement::begin(target, reason);
+    ASSERT_TRUE(output.isOpen()) << reason;
+    ASSERT_TRUE(output.write("x\r\n\r\n", 6, reason)) << reason;
+    test::writeFile(target, "theirs");
+    EXPECT_FALSE(output.commit(reason));
+    EXPECT_FALSE(reason.empty());
+    EXPECT_EQ(test::readFile(target), "theirs");
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        ++entries;
+    EXPECT_EQ(entries, 1u);
 }
 
 TEST(Win32FileAccess, NamesOutsideTheAnsiCodePageDecodeAndSave) {
