@@ -79,6 +79,13 @@ class HeldFile {
     bool held_ = false;
 };
 
+std::size_t entriesIn(const test::TempDir& dir) {
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        ++entries;
+    return entries;
+}
+
 struct SharingCase {
     const char* name;
     const char* access;
@@ -175,10 +182,7 @@ TEST(Win32FileAccess, OutputAttributesAreKeptOrRespected) {
         EXPECT_EQ(test::readFile(source + ".txt"), c.saves ? "x\r\n\r\n" : std::string(100, 'o'));
         EXPECT_EQ(after & c.attributes, c.attributes);
         // Nothing but FILE.txt in the folder: no new file left behind.
-        std::size_t entries = 0;
-        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path()))
-            ++entries;
-        EXPECT_EQ(entries, 1u);
+        EXPECT_EQ(entriesIn(dir), 1u);
     }
 }
 
@@ -194,10 +198,7 @@ TEST(Win32FileAccess, OutputMadeMeanwhileIsNotReplaced) {
     EXPECT_FALSE(output.commit(reason));
     EXPECT_FALSE(reason.empty());
     EXPECT_EQ(test::readFile(target), "theirs");
-    std::size_t entries = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path()))
-        ++entries;
-    EXPECT_EQ(entries, 1u);
+    EXPECT_EQ(entriesIn(dir), 1u);
 }
 
 TEST(Win32FileAccess, NamesOutsideTheAnsiCodePageDecodeAndSave) {
