@@ -20,6 +20,10 @@ std::string systemReason(int error) {
     return std::strerror(error);
 }
 
+std::string procPathOf(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
 }  // namespace
 
 File File::openSourceForReading(const std::string& path, std::string& reason) {
@@ -65,7 +69,11 @@ File File::createUnnamed(const std::string& folder) {
     // The usual defaults (0666 less the umask), as a file made by name gets them.
     const int fd = ::open(folder.empty() ? "." : folder.c_str(),
                           O_TMPFILE | O_WRONLY | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd >= 0) return File(fd);
+    if (fd < 0) return File();
+    File file(fd);
+    // linkAs names it through /proc, which a chroot or container may lack: then a named
+    // new file instead, before anything is written that could not be given a name.
+    if (::access(procPathOf(fd).c_str(), F_OK) == 0) return file;
 #else
     (void)folder;
 #endif
@@ -75,7 +83,7 @@ File File::createUnnamed(const std::string& folder) {
 bool File::linkAs(const std::string& path, std::string& reason) {
     // An unnamed file is reached for linking through its entry in /proc (AT_EMPTY_PATH
     // would need a privilege ordinary users lack).
-    const std::string self = "/proc/self/fd/" + std::to_string(handle_);
+    const std::string self = procPathOf(static_cast<int>(handle_));
     if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0)
         return true;
     reason = systemReason(errno);

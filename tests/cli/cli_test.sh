@@ -141,6 +141,12 @@ case "${cli[-1]}" in
     "${cli[@]}" "$(printf 'A\033[2JB\nC\xe9.S')" 2> err
     check "control characters in a name are escaped" same "$(cat err)" \
       'z80recode-cli: A\x1b[2JB\x0aC\xe9.S: No such file or directory'
+    # A chroot or container may have no /proc, through which a new FILE.txt is named.
+    if [ "$(id -u)" = 0 ] && command -v unshare > /dev/null; then
+      cp FIVE.S NOPROC.S
+      unshare --mount --fork sh -c 'mount -t tmpfs none /proc && exec "$@"' sh "${cli[@]}" NOPROC.S
+      check "without /proc: FILE.txt saved" same "$(hex NOPROC.S.txt)" "41 0d 0a 0d 0a"
+    fi
     for opt in --help --version; do
       "${cli[@]}" "$opt" > /dev/full 2> err; rc=$?
       check "$opt to a full disk: exit 1" same "$rc:$(cat err)" \
