@@ -219,12 +219,22 @@ bool replacePath(const std::string& from, const std::string& to, bool replaceExi
 #endif
     // A file system without a no-replace rename: a new link fails just the same on any
     // existing name.
-    if (::link(from.c_str(), to.c_str()) != 0) {
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        ::unlink(from.c_str());
+        return true;
+    }
+    if (errno == EEXIST) {
         reason = systemReason(errno);
         return false;
     }
-    ::unlink(from.c_str());
-    return true;
+    // Nor links (some network and FUSE file systems): a plain rename, once to is seen to
+    // be free still.
+    struct stat st {};
+    if (::lstat(to.c_str(), &st) == 0) {
+        reason = systemReason(EEXIST);
+        return false;
+    }
+    return replacePath(from, to, true, reason);
 }
 
 void removeFile(const std::string& path) {
