@@ -16,22 +16,13 @@ namespace z80::cli {
 bool runInOrder(std::size_t count, unsigned jobs,
                 const std::function<Outcome(std::size_t)>& convert,
                 const std::function<void(const Outcome&)>& report) {
-    bool allDone = true;
-    const std::size_t threads = std::min<std::size_t>(jobs, count);
-    if (threads <= 1) {
-        for (std::size_t i = 0; i < count; ++i) {
-            const Outcome outcome = convert(i);
-            report(outcome);
-            allDone = allDone && outcome.done;
-        }
-        return allDone;
-    }
     std::vector<std::optional<Outcome>> outcomes(count);
     std::mutex mutex;
     std::condition_variable finished;
     std::atomic<std::size_t> next{0};
     std::vector<std::jthread> workers;
-    for (std::size_t t = 0; t < threads; ++t) {
+    const std::size_t threads = std::min<std::size_t>(jobs, count);
+    for (std::size_t t = 0; threads > 1 && t < threads; ++t) {
         workers.emplace_back([&] {
             for (std::size_t i; (i = next.fetch_add(1)) < count;) {
                 Outcome outcome = convert(i);
@@ -41,12 +32,17 @@ bool runInOrder(std::size_t count, unsigned jobs,
             }
         });
     }
+    bool allDone = true;
     for (std::size_t i = 0; i < count; ++i) {
-        std::unique_lock lock(mutex);
-        finished.wait(lock, [&] { return outcomes[i].has_value(); });
-        const Outcome outcome = std::move(*outcomes[i]);
-        outcomes[i].reset();
-        lock.unlock();
+        Outcome outcome;
+        if (workers.empty()) {
+            outcome = convert(i);  // one at a time, on this thread
+        } else {
+            std::unique_lock lock(mutex);
+            finished.wait(lock, [&] { return outcomes[i].has_value(); });
+            outcome = std::move(*outcomes[i]);
+            outcomes[i].reset();
+        }
         report(outcome);
         allDone = allDone && outcome.done;
     }

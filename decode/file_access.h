@@ -51,9 +51,6 @@ class File {
     static File standardInput(std::string& reason);
     static File standardOutput(std::string& reason);
 
-    // Takes ownership of a handle the system gave.
-    static File adopt(std::intptr_t handle) { return File(handle); }
-
     bool isOpen() const { return handle_ != kNoHandle; }
 
     // The file's size in bytes, or -1 when the system cannot tell; only a hint for

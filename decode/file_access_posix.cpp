@@ -97,20 +97,21 @@ File File::holdForReplacing(const std::string& path) {
 
 namespace {
 
-File duplicateOf(int fd, std::string& reason) {
+// A descriptor of its own for fd, or -1 (no file) with the reason.
+int duplicateOf(int fd, std::string& reason) {
     const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (copy < 0) reason = systemReason(errno);
-    return copy < 0 ? File() : File::adopt(copy);
+    return copy;
 }
 
 }  // namespace
 
 File File::standardInput(std::string& reason) {
-    return duplicateOf(STDIN_FILENO, reason);
+    return File(duplicateOf(STDIN_FILENO, reason));
 }
 
 File File::standardOutput(std::string& reason) {
-    return duplicateOf(STDOUT_FILENO, reason);
+    return File(duplicateOf(STDOUT_FILENO, reason));
 }
 
 bool File::copyPermissions(std::uint32_t permissions, std::string& reason) {

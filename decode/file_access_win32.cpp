@@ -95,25 +95,27 @@ File File::holdForReplacing(const std::string&) {
 
 namespace {
 
-File duplicateOf(DWORD which, std::string& reason) {
+// A handle of its own for a standard stream, or INVALID_HANDLE_VALUE (no file) with the
+// reason.
+std::intptr_t duplicateOf(DWORD which, std::string& reason) {
     HANDLE copy = INVALID_HANDLE_VALUE;
     const HANDLE process = GetCurrentProcess();
     if (!DuplicateHandle(process, GetStdHandle(which), process, &copy, 0, FALSE,
                          DUPLICATE_SAME_ACCESS)) {
         reason = systemReason(GetLastError());
-        return File();
+        copy = INVALID_HANDLE_VALUE;
     }
-    return File::adopt(reinterpret_cast<std::intptr_t>(copy));
+    return reinterpret_cast<std::intptr_t>(copy);
 }
 
 }  // namespace
 
 File File::standardInput(std::string& reason) {
-    return duplicateOf(STD_INPUT_HANDLE, reason);
+    return File(duplicateOf(STD_INPUT_HANDLE, reason));
 }
 
 File File::standardOutput(std::string& reason) {
-    return duplicateOf(STD_OUTPUT_HANDLE, reason);
+    return File(duplicateOf(STD_OUTPUT_HANDLE, reason));
 }
 
 bool File::copyPermissions(std::uint32_t permissions, std::string& reason) {

@@ -168,8 +168,14 @@ TextSink keepingSink(DecodedText& text) {
     };
 }
 
+// Decodes a file just opened; one that could not be opened (its reason in result) is
+// reported as such.
 DecodeResult decodeOpenFile(File& file, bool includeLineNumbers, const TextSink& sink,
                             DecodeResult result) {
+    if (!file.isOpen()) {
+        result.status = DecodeStatus::CannotOpen;
+        return result;
+    }
     decodeWith([&file](std::uint8_t* buffer, std::size_t size,
                        std::string& reason) { return file.read(buffer, size, reason); },
                includeLineNumbers, sink, result);
@@ -184,22 +190,14 @@ DecodeResult decodeSourceFile(const std::string& path, bool includeLineNumbers,
                               const TextSink& sink) {
     DecodeResult result;
     File file = File::openSourceForReading(path, result.reason);
-    if (!file.isOpen()) {
-        result.status = DecodeStatus::CannotOpen;
-        return result;
-    }
     return decodeOpenFile(file, includeLineNumbers, sink, std::move(result));
 }
 
 DecodeResult decodeSourceFile(const std::string& path, bool includeLineNumbers) {
     DecodeResult result;
     File file = File::openSourceForReading(path, result.reason);
-    if (!file.isOpen()) {
-        result.status = DecodeStatus::CannotOpen;
-        return result;
-    }
     DecodedText text;
-    reserveText(text, file.size());
+    if (file.isOpen()) reserveText(text, file.size());
     result = decodeOpenFile(file, includeLineNumbers, keepingSink(text), std::move(result));
     result.text = std::move(text);
     return result;
@@ -208,10 +206,6 @@ DecodeResult decodeSourceFile(const std::string& path, bool includeLineNumbers) 
 DecodeResult decodeStandardInput(bool includeLineNumbers, const TextSink& sink) {
     DecodeResult result;
     File input = File::standardInput(result.reason);
-    if (!input.isOpen()) {
-        result.status = DecodeStatus::CannotOpen;
-        return result;
-    }
     return decodeOpenFile(input, includeLineNumbers, sink, std::move(result));
 }
 
