@@ -114,11 +114,8 @@ struct Registration {
 };
 std::vector<Registration> registrations;
 
-}  // namespace
-
-bool registerFileDrop(HWND window, CLIPFORMAT format, DWORD actions) {
-    if (window == nullptr || fileDropTargetOf(window) != nullptr) return false;
-    IDropTarget* target = new FileDropTarget(format, actions);
+// Registers target for window in place of the window's own drop target, if any.
+HRESULT registerInPlace(HWND window, IDropTarget* target) {
     HRESULT result = RegisterDragDrop(window, target);
     if (result == DRAGDROP_E_ALREADYREGISTERED) {
         // The control's own handler (for dragged text) goes; ours takes its place, once.
@@ -126,12 +123,31 @@ bool registerFileDrop(HWND window, CLIPFORMAT format, DWORD actions) {
         RevokeDragDrop(window);
         result = RegisterDragDrop(window, target);
     }
-    if (FAILED(result)) {
+    return result;
+}
+
+}  // namespace
+
+bool registerFileDrop(HWND window, CLIPFORMAT format, DWORD actions) {
+    if (window == nullptr || fileDropTargetOf(window) != nullptr) return false;
+    IDropTarget* target = new FileDropTarget(format, actions);
+    if (FAILED(registerInPlace(window, target))) {
         target->Release();
         return false;
     }
     registrations.push_back({window, target});  // OLE holds its own reference
     return true;
+}
+
+void moveFileDrop(HWND from, HWND to) {
+    for (Registration& r : registrations) {
+        if (r.window != from) continue;
+        RevokeDragDrop(from);
+        // A failure leaves the new window without drops, as a failed registration does.
+        if (FAILED(registerInPlace(to, r.target))) to = nullptr;
+        r.window = to;
+        return;
+    }
 }
 
 void revokeFileDrops() {

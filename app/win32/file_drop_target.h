@@ -16,6 +16,9 @@ namespace z80::win32 {
 // refuses; the window then takes no drops.
 bool registerFileDrop(HWND window, CLIPFORMAT format, DWORD actions);
 
+// Moves from's registration, handler and all, to window to; nothing when from has none.
+void moveFileDrop(HWND from, HWND to);
+
 // Revokes every registration made by registerFileDrop. Must run before OLE is shut down.
 void revokeFileDrops();
 

@@ -3,6 +3,7 @@
 #include "queued_events.h"
 #include "resource_ids.h"
 #include "source_view.h"
+#include "source_view_fill.h"
 #include "wide_text_win32.h"
 #include "window_layout.h"
 
@@ -10,8 +11,9 @@ namespace z80::win32 {
 namespace {
 
 HWND mainWindow = nullptr;
-// The control that had the focus when the window was last deactivated.
-HWND focusAtDeactivation = nullptr;
+// The number of the control that had the focus when the window was last deactivated
+// (SourceView's control may be replaced meanwhile), or 0.
+int focusAtDeactivation = 0;
 
 RECT rectOf(const layout::Rect& r) {
     return RECT{r.x, r.y, r.x + r.width, r.y + r.height};
@@ -27,18 +29,19 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         case WM_ACTIVATE:
             if (LOWORD(wParam) == WA_INACTIVE) {
                 const HWND focus = GetFocus();
-                focusAtDeactivation = focus != nullptr && IsChild(window, focus) ? focus : nullptr;
+                focusAtDeactivation =
+                    focus != nullptr && IsChild(window, focus) ? GetDlgCtrlID(focus) : 0;
                 return 0;
             }
-            if (focusAtDeactivation != nullptr && IsWindow(focusAtDeactivation) &&
-                !IsIconic(window)) {
-                SetFocus(focusAtDeactivation);
+            if (const HWND focus = GetDlgItem(window, focusAtDeactivation);
+                focusAtDeactivation != 0 && focus != nullptr && !IsIconic(window)) {
+                SetFocus(focus);
                 return 0;
             }
             break;
         case WM_DESTROY:
             if (window == mainWindow) mainWindow = nullptr;
-            focusAtDeactivation = nullptr;
+            focusAtDeactivation = 0;
             break;
     }
     return DefWindowProcW(window, message, wParam, lParam);
@@ -103,6 +106,7 @@ HWND windowOf(int controlNumber) {
 }
 
 void closeMainWindow() {
+    cancelSourceViewFill();
     if (mainWindow != nullptr) DestroyWindow(mainWindow);
     mainWindow = nullptr;
 }

@@ -6,6 +6,9 @@
 #include <uxtheme.h>
 #include <vssym32.h>
 
+#include "file_drop_target.h"
+#include "source_view_fill.h"
+
 namespace z80::win32 {
 namespace {
 
@@ -125,24 +128,40 @@ HWND createSourceView(HWND parent, int id, RECT bounds) {
     return view;
 }
 
+HWND renewSourceView(HWND view) {
+    const HWND parent = GetParent(view);
+    RECT bounds;
+    GetWindowRect(view, &bounds);
+    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&bounds), 2);
+    const HWND fresh = createSourceView(parent, GetDlgCtrlID(view), bounds);
+    if (fresh == nullptr) return view;  // the old one stays, text and all
+    // In the old one's place in the stacking (and Tab) order, with its focus and its
+    // drop registration.
+    SetWindowPos(fresh, view, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    if (GetFocus() == view) SetFocus(fresh);
+    moveFileDrop(view, fresh);
+    DestroyWindow(view);
+    return fresh;
+}
+
 const char* sourceViewClassName() {
     return className;
 }
 
-void replaceSourceViewText(HWND view, const std::string& text) {
-    if (view == nullptr) return;
-    if (text.empty()) {
-        SetWindowTextA(view, "");
-        return;
-    }
-    SetScrollPos(view, SB_HORZ, 0, TRUE);
-    SendMessageA(view, WM_HSCROLL, MAKEWPARAM(SB_LEFT, 0), 0);
-    SetWindowTextA(view, text.c_str());
-    // The caret and a vertical scroll the user made need not follow the new text back to
-    // its start by themselves.
+HWND replaceSourceViewText(HWND view, const std::string& text) {
+    if (view == nullptr) return nullptr;
+    cancelSourceViewFill();
+    // Wine's rich edit takes time that grows with the square of the text to delete it
+    // (minutes for a few megabytes), but frees a whole control in linear time: a view
+    // that holds text gives way to a fresh one.
+    if (GetWindowTextLengthA(view) > 0) view = renewSourceView(view);
+    if (view == nullptr || text.empty()) return view;
+    startSourceViewFill(view, text);
+    // The caret and the scroll position of the start; the steps that follow keep them.
     SendMessageA(view, EM_SETSEL, 0, 0);
     POINT origin{0, 0};
     SendMessageA(view, EM_SETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&origin));
+    return view;
 }
 
 }  // namespace z80::win32

@@ -18,8 +18,15 @@ HWND createSourceView(HWND parent, int id, RECT bounds);
 const char* sourceViewClassName();
 
 // Replaces the whole text; the view then shows the start of it, fully left, with the
-// caret at its beginning.
-void replaceSourceViewText(HWND view, const std::string& text);
+// caret at its beginning. A view that held text is replaced by a new control, in its
+// place and with its settings; the view now in use comes back. Beyond its first piece
+// the text follows in steps (source_view_fill.h).
+HWND replaceSourceViewText(HWND view, const std::string& text);
+
+// A new, empty control in view's place: same parent, number, rectangle, settings,
+// stacking order, focus and drop registration. view itself is destroyed. When no new
+// control can be made, view stays and comes back.
+HWND renewSourceView(HWND view);
 
 // Whether the desktop's visual styles apply to this program: the theme service is there
 // and themes it, and version 6 of the common controls is in use. SourceView then draws

@@ -13,6 +13,7 @@
 #include "file_drop_target.h"
 #include "main_window.h"
 #include "source_view.h"
+#include "source_view_fill.h"
 #include "tab_navigation.h"
 #include "toolkit.h"
 #include "window_layout.h"
@@ -82,8 +83,18 @@ void enableFileDrop(int controlNumber, DropFormat format, unsigned actions) {
 
 void waitForMessages() {
     MSG message;
-    const BOOL got = GetMessageW(&message, nullptr, 0, 0);
-    if (got <= 0) {
+    if (win32::sourceViewFilling()) {
+        // A fill goes on only while no message waits, so that the window answers, is
+        // drawn and takes a close request or a new drop between its steps.
+        if (!PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            win32::continueSourceViewFill();
+            return;
+        }
+        if (message.message == WM_QUIT) {
+            queueEvent(EventKind::CloseRequested);
+            return;
+        }
+    } else if (const BOOL got = GetMessageW(&message, nullptr, 0, 0); got <= 0) {
         // Nothing posts WM_QUIT, and a failing wait would never block again: either way
         // the program ends as if closed.
         queueEvent(EventKind::CloseRequested);

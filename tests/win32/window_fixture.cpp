@@ -4,6 +4,7 @@
 
 #include "event_queue.h"
 #include "main_window.h"
+#include "source_view_fill.h"
 #include "toolkit.h"
 
 namespace z80::test {
@@ -32,10 +33,10 @@ HWND WindowTest::control(int number) {
 
 void WindowTest::handleMessages() {
     // Posted and input messages can trail each other by a moment under Wine: wait until
-    // the queue has stayed empty for a while.
+    // the queue has stayed empty for a while, and SourceView has its whole text.
     for (int quiet = 0; quiet < 5;) {
         MSG message;
-        if (PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE)) {
+        if (win32::sourceViewFilling() || PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE)) {
             toolkit::waitForMessages();
             quiet = 0;
         } else {

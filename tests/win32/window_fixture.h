@@ -20,7 +20,7 @@ class WindowTest : public testing::Test {
     static HWND control(int number);
 
     // Lets the window handle every message there is, through the toolkit's own wait, as
-    // the event loop does (Tab handling included).
+    // the event loop does (Tab handling included), and finish filling SourceView.
     static void handleMessages();
 
     // Real key strokes through the system's input queue; modifiers are virtual keys held

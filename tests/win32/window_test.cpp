@@ -258,7 +258,7 @@ std::string longText(int lines, int width) {
 }
 
 TEST_F(WindowTest, SetSourceTextShowsTheStartOfTheNewText) {
-    const HWND view = control(2);
+    HWND view = control(2);
     // Wide and tall enough to scroll both ways; lines are never wrapped.
     const std::string wide = longText(120, 300);
     toolkit::setSourceText(wide);
@@ -280,6 +280,7 @@ TEST_F(WindowTest, SetSourceTextShowsTheStartOfTheNewText) {
     const std::string next = "1 \xE6\xF0\xFF\tLD A,B\r\n2 [#D]\r\n";
     toolkit::setSourceText(next);
     handleMessages();
+    view = control(2);  // a view that held text gives way to a new control
     EXPECT_EQ(viewText(), next);  // bytes 80 to FF come back as they went in (ANSI)
     POINT origin{-1, -1};
     SendMessageW(view, EM_GETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&origin));
@@ -305,6 +306,7 @@ TEST_F(WindowTest, TextsPast64KAreTakenWholeAndTypingGoesOn) {
     const std::string big = longText(1000, 96);  // about 100 000 characters
     ASSERT_GT(big.size(), 65536u);
     toolkit::setSourceText(big);
+    handleMessages();
     EXPECT_EQ(viewText(), big);
 
     const HWND view = control(2);

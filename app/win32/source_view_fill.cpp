@@ -1,0 +1,103 @@
+#include "source_view_fill.h"
+
+#include <richedit.h>
+
+namespace z80::win32 {
+namespace {
+
+// A piece of this size takes Wine's rich edit some 20 ms; a step takes pieces until
+// kStepTime is spent, so the window answers within a few tenths of a second.
+constexpr std::size_t kPieceBytes = 16 * 1024;
+constexpr double kStepSeconds = 0.03;
+// The rich edit's own undo limit, put back once the text is in.
+constexpr WPARAM kUndoLimit = 100;
+
+struct Fill {
+    HWND view = nullptr;
+    std::string text;
+    std::size_t done = 0;
+};
+Fill fill;
+
+double secondsNow() {
+    LARGE_INTEGER count, frequency;
+    QueryPerformanceCounter(&count);
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(count.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+void appendPiece(HWND view, const std::string& piece) {
+    CHARRANGE end{0x7FFFFFFF, 0x7FFFFFFF};  // past the end: the end
+    SendMessageA(view, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&end));
+    SendMessageA(view, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(piece.c_str()));
+}
+
+void finish() {
+    if (IsWindow(fill.view)) SendMessageA(fill.view, EM_SETUNDOLIMIT, kUndoLimit, 0);
+    fill = Fill{};
+}
+
+}  // namespace
+
+std::size_t pieceEnd(const std::string& text, std::size_t start, std::size_t maxBytes) {
+    if (text.size() - start <= maxBytes) return text.size();
+    std::size_t end = start + maxBytes;
+    const std::size_t lineEnd = text.rfind('\n', end - 1);
+    if (lineEnd != std::string::npos && lineEnd >= start) return lineEnd + 1;
+    // One line longer than a piece: cut it, but keep CR LF together, or the control
+    // would make two line breaks of them.
+    if (text[end - 1] == '\r') --end;
+    return end > start ? end : start + maxBytes + 1;
+}
+
+void startSourceViewFill(HWND view, const std::string& text) {
+    fill = Fill{view, text, 0};
+    // Undo records make the control's insertions many times slower; there is nothing
+    // to undo in a new text anyway.
+    SendMessageA(view, EM_SETUNDOLIMIT, 0, 0);
+    continueSourceViewFill();
+}
+
+bool sourceViewFilling() {
+    return fill.view != nullptr;
+}
+
+void continueSourceViewFill() {
+    const HWND view = fill.view;
+    if (view == nullptr) return;
+    if (!IsWindow(view)) {
+        fill = Fill{};
+        return;
+    }
+    // Neither change notices nor drawing for each piece: the view is drawn once the
+    // step is done.
+    const LPARAM events = SendMessageA(view, EM_GETEVENTMASK, 0, 0);
+    SendMessageA(view, EM_SETEVENTMASK, 0, 0);
+    SendMessageA(view, WM_SETREDRAW, FALSE, 0);
+    CHARRANGE selection{};
+    SendMessageA(view, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+    POINT scroll{};
+    SendMessageA(view, EM_GETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scroll));
+
+    const double start = secondsNow();
+    std::string piece;
+    do {
+        const std::size_t end = pieceEnd(fill.text, fill.done, kPieceBytes);
+        piece.assign(fill.text, fill.done, end - fill.done);
+        appendPiece(view, piece);
+        fill.done = end;
+    } while (fill.done < fill.text.size() && secondsNow() - start < kStepSeconds);
+
+    SendMessageA(view, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+    SendMessageA(view, EM_SETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scroll));
+    SendMessageA(view, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(view, nullptr, TRUE);
+    SendMessageA(view, EM_SETEVENTMASK, 0, events);
+    if (fill.done == fill.text.size()) finish();
+}
+
+void cancelSourceViewFill() {
+    finish();
+}
+
+}  // namespace z80::win32
