@@ -5,10 +5,12 @@
 namespace z80::win32 {
 namespace {
 
-// A piece of this size takes Wine's rich edit some 20 ms; a step takes pieces until
-// kStepTime is spent, so the window answers within a few tenths of a second.
+// A piece of this size takes Wine's rich edit some 20 ms. The first step takes one piece,
+// to show the text's start at once; each later one takes pieces for 0.1 s, so that the
+// window answers within a few tenths of a second and little time goes on drawing the
+// view between the steps.
 constexpr std::size_t kPieceBytes = 16 * 1024;
-constexpr double kStepSeconds = 0.03;
+constexpr double kStepSeconds = 0.1;
 // The rich edit's own undo limit, put back once the text is in.
 constexpr WPARAM kUndoLimit = 100;
 
@@ -37,34 +39,10 @@ void finish() {
     fill = Fill{};
 }
 
-}  // namespace
-
-std::size_t pieceEnd(const std::string& text, std::size_t start, std::size_t maxBytes) {
-    if (text.size() - start <= maxBytes) return text.size();
-    std::size_t end = start + maxBytes;
-    const std::size_t lineEnd = text.rfind('\n', end - 1);
-    if (lineEnd != std::string::npos && lineEnd >= start) return lineEnd + 1;
-    // One line longer than a piece: cut it, but keep CR LF together, or the control
-    // would make two line breaks of them.
-    if (text[end - 1] == '\r') --end;
-    return end > start ? end : start + maxBytes + 1;
-}
-
-void startSourceViewFill(HWND view, const std::string& text) {
-    fill = Fill{view, text, 0};
-    // Undo records make the control's insertions many times slower; there is nothing
-    // to undo in a new text anyway.
-    SendMessageA(view, EM_SETUNDOLIMIT, 0, 0);
-    continueSourceViewFill();
-}
-
-bool sourceViewFilling() {
-    return fill.view != nullptr;
-}
-
-void continueSourceViewFill() {
+// Puts pieces in for `seconds` at most, one at least. The caret, the selection and the
+// scroll position stay where they were.
+void step(double seconds) {
     const HWND view = fill.view;
-    if (view == nullptr) return;
     if (!IsWindow(view)) {
         fill = Fill{};
         return;
@@ -86,7 +64,7 @@ void continueSourceViewFill() {
         piece.assign(fill.text, fill.done, end - fill.done);
         appendPiece(view, piece);
         fill.done = end;
-    } while (fill.done < fill.text.size() && secondsNow() - start < kStepSeconds);
+    } while (fill.done < fill.text.size() && secondsNow() - start < seconds);
 
     SendMessageA(view, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&selection));
     SendMessageA(view, EM_SETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scroll));
@@ -94,6 +72,35 @@ void continueSourceViewFill() {
     InvalidateRect(view, nullptr, TRUE);
     SendMessageA(view, EM_SETEVENTMASK, 0, events);
     if (fill.done == fill.text.size()) finish();
+}
+
+}  // namespace
+
+std::size_t pieceEnd(const std::string& text, std::size_t start, std::size_t maxBytes) {
+    if (text.size() - start <= maxBytes) return text.size();
+    std::size_t end = start + maxBytes;
+    const std::size_t lineEnd = text.rfind('\n', end - 1);
+    if (lineEnd != std::string::npos && lineEnd >= start) return lineEnd + 1;
+    // One line longer than a piece: cut it, but keep CR LF together, or the control
+    // would make two line breaks of them.
+    if (text[end - 1] == '\r') --end;
+    return end > start ? end : start + maxBytes + 1;
+}
+
+void startSourceViewFill(HWND view, const std::string& text) {
+    fill = Fill{view, text, 0};
+    // Undo records make the control's insertions many times slower; there is nothing
+    // to undo in a new text anyway.
+    SendMessageA(view, EM_SETUNDOLIMIT, 0, 0);
+    step(0);
+}
+
+bool sourceViewFilling() {
+    return fill.view != nullptr;
+}
+
+void continueSourceViewFill() {
+    if (fill.view != nullptr) step(kStepSeconds);
 }
 
 void cancelSourceViewFill() {

@@ -71,7 +71,8 @@ write_border_text() {  # write_border_text FILE [--line-numbers]
 
 # drag DRAG_SOURCE TARGET_X TARGET_Y DRAG_SOURCE_ARGS...: a drag from the source's window,
 # far from the target, with the mouse driven as a user would; prints the action the
-# target answered. DRAG_PAUSE sets the pauses over the target (slower targets need more).
+# target answered. DRAG_PAUSE sets the pauses over the target (slower targets need more);
+# DRAG_DROP_TIME names a file that gets the moment of the drop (seconds since 1970).
 drag() {
   local source=$1 tx=$2 ty=$3 pause=${DRAG_PAUSE:-0.3}; shift 3
   "$source" --at 20,20 --size 120x60 --timeout 30 "$@" > "$work/drag.out" 2> "$work/drag.err" &
@@ -84,6 +85,7 @@ drag() {
   xdotool mousemove "$tx" "$ty"; sleep "$pause"
   xdotool mousemove $((tx + 4)) $((ty + 3)); sleep "$pause"
   xdotool mouseup 1
+  [ -z "${DRAG_DROP_TIME:-}" ] || date +%s.%N > "$DRAG_DROP_TIME"
   waitfor 15 gone "$spid" || kill "$spid"
   wait "$spid" 2>/dev/null
   tail -n1 "$work/drag.out"

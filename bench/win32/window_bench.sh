@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# The Windows window's figures under Wine, from a real drag: for each source, the time
+# from the drop to the first text in SourceView and to the whole text, the longest time
+# the window did not answer (a WM_NULL round trip from another process, window_probe.exe),
+# the time from a close request to the end of the process, and the process's peak memory.
+# Figures, not a pass/fail test.
+#
+#   bench/win32/window_bench.sh [--baseline OTHER_z80recode.exe] [--limit SECONDS] [CASE...]
+#
+# Needs the windows and linux presets built (the drag source and the source writer are
+# Linux programs). CASE is one of 32K 256K 2M 20M one-line (default: all). A case stops
+# LIMIT seconds (default 60) after the first text: the whole text is then "-". With
+# --baseline, the other program (e.g. one built from an older commit) runs each case
+# first, in the same run.
+set -u
+root=$(cd "$(dirname "$0")/../.." && pwd)
+baseline= limit=60 cases=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --baseline) baseline=$(realpath "$2"); shift 2 ;;
+    --limit) limit=$2; shift 2 ;;
+    *) cases+=("$1"); shift ;;
+  esac
+done
+[ ${#cases[@]} -gt 0 ] || cases=(32K 256K 2M 20M one-line)
+
+wine_run=$root/cmake/wine-run.sh
+app=$root/build/windows/app/win32/z80recode.exe
+probe=$root/build/windows/bench/win32/window_probe.exe
+drag_source=$root/build/linux/tests/qt/drag_source/drag_source
+write_source=$root/build/linux/bench/write_source
+cli=$root/build/linux/cli/z80recode-cli
+for f in "$app" "$probe" "$drag_source" "$write_source" "$cli"; do
+  [ -x "$f" ] || { echo "missing $f: build the windows and linux presets" >&2; exit 1; }
+done
+# A prefix of the benchmark's own, shared by both programs, with a server kept for the
+# whole run and ended with it.
+export Z80_WINEPREFIX=$root/build/windows/bench-wineprefix
+"$wine_run" --start-server "$app"
+trap '"$wine_run" --stop-server "$app"; cleanup' EXIT
+
+source "$root/tests/support/test_lib.sh"
+DRAG_PAUSE=0.5
+start_desktop --window-manager
+
+declare -A sizes=([32K]=32768 [256K]=262144 [2M]=2097152 [20M]=20971520 [one-line]=16384)
+for c in "${cases[@]}"; do
+  [ -n "${sizes[$c]:-}" ] || { echo "unknown case $c" >&2; exit 2; }
+  if [ "$c" = one-line ]; then
+    "$write_source" --one-line "${sizes[$c]}" "$work/$c.S"
+  else
+    "$write_source" "${sizes[$c]}" "$work/$c.S"
+  fi
+done
+
+# run_case LABEL PROGRAM CASE: one drop into a fresh window; prints one row of figures.
+run_case() {
+  local label=$1 program=$2 c=$3 file=$work/$3.S
+  local expected text_bytes lines
+  text_bytes=$("$cli" -c "$file" | wc -c)
+  lines=$("$cli" -c "$file" | wc -l)
+  expected=$((text_bytes))
+  "$wine_run" "$program" > "$work/app.out" 2> "$work/app.err" &
+  local app_pid=$!
+  local wid
+  wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^dragdrop to recode$' | head -n1)
+  [ -n "$wid" ] || { echo "no window" >&2; kill "$app_pid"; return; }
+  sleep 1
+  "$wine_run" "$probe" "$expected" "$limit" > "$work/probe.out" 2> "$work/probe.err" &
+  local probe_pid=$!
+  waitfor 30 grep -q '^ready' "$work/probe.out" || { echo "probe did not start" >&2; return; }
+  # Peak memory: the high-water mark, read until the process ends.
+  ( while kill -0 "$app_pid" 2>/dev/null; do
+      sed -n 's/^VmHWM:[[:space:]]*\([0-9]*\).*/\1/p' "/proc/$app_pid/status" > "$work/hwm.new" 2>/dev/null &&
+        [ -s "$work/hwm.new" ] && mv "$work/hwm.new" "$work/hwm"
+      sleep 0.2
+    done ) &
+  local info x y
+  info=$(xwininfo -id "$wid")
+  x=$(sed -n 's/.*Absolute upper-left X: *//p' <<< "$info")
+  y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<< "$info")
+  rm -f "$work/hwm" "$work/dropped"
+  DRAG_DROP_TIME=$work/dropped drag "$drag_source" $((x + 200)) $((y + 110)) --actions copy \
+    --files "$file" > /dev/null
+  wait "$probe_pid"
+  wait "$app_pid"
+  local dropped first whole longest closed code length peak
+  peak=$(cat "$work/hwm" 2>/dev/null)
+  tr -d '\r' < "$work/probe.out" > "$work/probe.txt"
+  dropped=$(cat "$work/dropped" 2>/dev/null || echo 0)
+  first=$(sed -n 's/^first //p' "$work/probe.txt")
+  whole=$(sed -n 's/^whole //p' "$work/probe.txt")
+  longest=$(sed -n 's/^longest //p' "$work/probe.txt")
+  length=$(sed -n 's/^length //p' "$work/probe.txt")
+  read -r closed code < <(sed -n 's/^closed //p' "$work/probe.txt")
+  since() { [ -n "$1" ] && awk -v a="$1" -v b="$dropped" 'BEGIN { printf "%.2f", a - b }' || echo -; }
+  printf '%-9s %-8s %9s %7s %9s %9s %9s %9s %8s %5s %8s\n' "$label" "$c" \
+    "$text_bytes" "$lines" "$(since "$first")" "$(since "$whole")" "${longest:--}" \
+    "$((${length:-0} * 100 / expected))%" "${closed:--}" "${code:--}" \
+    "$((${peak:-0} / 1024))"
+}
+
+printf '%-9s %-8s %9s %7s %9s %9s %9s %9s %8s %5s %8s\n' program case "text B" lines \
+  "first s" "whole s" "no-answer" "in view" "close s" exit "peak MB"
+for c in "${cases[@]}"; do
+  [ -n "$baseline" ] && run_case baseline "$baseline" "$c"
+  run_case this "$app" "$c"
+done
