@@ -39,6 +39,17 @@ void finish() {
     fill = Fill{};
 }
 
+// The view's scroll position in pixels, from where its first character is drawn.
+// EM_GETSCROLLPOS would scale it once the text is taller than 65535 pixels, by a factor
+// that changes as text comes in; EM_SETSCROLLPOS takes pixels.
+POINT scrollPosition(HWND view) {
+    RECT format{};
+    SendMessageA(view, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+    POINTL first{};
+    SendMessageA(view, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&first), 0);
+    return POINT{format.left - first.x, format.top - first.y};
+}
+
 // Puts pieces in for `seconds` at most, one at least. The caret, the selection and the
 // scroll position stay where they were.
 void step(double seconds) {
@@ -54,8 +65,7 @@ void step(double seconds) {
     SendMessageA(view, WM_SETREDRAW, FALSE, 0);
     CHARRANGE selection{};
     SendMessageA(view, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
-    POINT scroll{};
-    SendMessageA(view, EM_GETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scroll));
+    POINT scroll = scrollPosition(view);
 
     const double start = secondsNow();
     std::string piece;
@@ -66,9 +76,10 @@ void step(double seconds) {
         fill.done = end;
     } while (fill.done < fill.text.size() && secondsNow() - start < seconds);
 
+    // Selecting scrolls to the caret; the scroll position then goes back to the user's.
     SendMessageA(view, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&selection));
-    SendMessageA(view, EM_SETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scroll));
     SendMessageA(view, WM_SETREDRAW, TRUE, 0);
+    SendMessageA(view, EM_SETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scroll));
     InvalidateRect(view, nullptr, TRUE);
     SendMessageA(view, EM_SETEVENTMASK, 0, events);
     if (fill.done == fill.text.size()) finish();
