@@ -103,15 +103,32 @@ check_shift_held_drag() {  # DRAG_SOURCE X Y DROPPED ORIGINAL SAVED
   check "Shift held: file not moved" cmp -s "$4" "$5"
 }
 
-# Alt+F4: the window manager's close request (WM_DELETE_WINDOW) ends the program with 0.
-check_close_request() {  # WINDOW_ID PID
+# Alt+F4: the window manager's close request (WM_DELETE_WINDOW) ends the program with 0,
+# within SECONDS (default 15).
+check_close_request() {  # WINDOW_ID PID [SECONDS]
   local rc
   xdotool windowactivate --sync "$1" 2>/dev/null; sleep 0.3
   xdotool key alt+F4
-  if waitfor 15 gone "$2"; then
+  if waitfor "${3:-15}" gone "$2"; then
     wait "$2"; rc=$?
     check "close request: exit 0" same "$rc" 0
   else
     check "close request ends the program" false
   fi
+}
+
+# pick_drag_source CANDIDATE[:CANDIDATE...]: sets drag_source to the first that exists,
+# or ends the test as skipped (77) when none does.
+pick_drag_source() {
+  local candidate candidates
+  drag_source=
+  IFS=: read -ra candidates <<< "$1"
+  for candidate in "${candidates[@]}"; do
+    [ -n "$candidate" ] && [ -x "$candidate" ] && { drag_source=$candidate; return; }
+  done
+  echo "SKIPPED: no drag source built; looked for: ${candidates[*]}." \
+       "The linux preset builds it (cmake --preset linux && cmake --build --preset linux)," \
+       "or on its own: cmake -S tests/qt/drag_source -B build/drag_source &&" \
+       "cmake --build build/drag_source" >&2
+  exit 77
 }

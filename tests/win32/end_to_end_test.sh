@@ -6,19 +6,8 @@
 # The first DRAG_SOURCE that exists is used; exits with 77 (skipped) when none does.
 set -u
 wine_run=$1 app=$2 drag_sources=$3 screenshot=$4
-drag_source=
-IFS=: read -ra candidates <<< "$drag_sources"
-for candidate in "${candidates[@]}"; do
-  [ -n "$candidate" ] && [ -x "$candidate" ] && { drag_source=$candidate; break; }
-done
-if [ -z "$drag_source" ]; then
-  echo "SKIPPED: no drag source built; looked for: ${candidates[*]}." \
-       "The linux preset builds it (cmake --preset linux && cmake --build --preset linux)," \
-       "or on its own: cmake -S tests/qt/drag_source -B build/drag_source &&" \
-       "cmake --build build/drag_source" >&2
-  exit 77
-fi
 source "$(dirname "$0")/../support/test_lib.sh"
+pick_drag_source "$drag_sources"
 DRAG_PAUSE=0.5  # Wine bridges each XDND message to OLE
 
 start_desktop --window-manager
