@@ -155,7 +155,9 @@ HWND replaceSourceViewText(HWND view, const std::string& text) {
     // (minutes for a few megabytes), but frees a whole control in linear time: a view
     // that holds text gives way to a fresh one.
     if (GetWindowTextLengthA(view) > 0) view = renewSourceView(view);
-    if (view == nullptr || text.empty()) return view;
+    // Without a new control the old one is emptied, slow as that may be.
+    if (GetWindowTextLengthA(view) > 0) SetWindowTextA(view, "");
+    if (text.empty()) return view;
     startSourceViewFill(view, text);
     // The caret and the scroll position of the start; the steps that follow keep them.
     SendMessageA(view, EM_SETSEL, 0, 0);

@@ -8,7 +8,8 @@
 #   bench/win32/window_bench.sh [--baseline OTHER_z80recode.exe] [--limit SECONDS] [CASE...]
 #
 # Needs the windows and linux presets built (the drag source and the source writer are
-# Linux programs). CASE is one of 32K 256K 2M 20M one-line (default: all). A case stops
+# Linux programs). CASE is one of 32K 256K 2M 20M (sources of ordinary lines), one-line
+# and long-line (a source of one line, 16 KB and 256 KB); default: all. A case stops
 # LIMIT seconds (default 60) after the first text: the whole text is then "-". With
 # --baseline, the other program (e.g. one built from an older commit) runs each case
 # first, in the same run.
@@ -22,7 +23,7 @@ while [ $# -gt 0 ]; do
     *) cases+=("$1"); shift ;;
   esac
 done
-[ ${#cases[@]} -gt 0 ] || cases=(32K 256K 2M 20M one-line)
+[ ${#cases[@]} -gt 0 ] || cases=(32K 256K 2M 20M one-line long-line)
 
 wine_run=$root/cmake/wine-run.sh
 app=$root/build/windows/app/win32/z80recode.exe
@@ -43,10 +44,11 @@ source "$root/tests/support/test_lib.sh"
 DRAG_PAUSE=0.5
 start_desktop --window-manager
 
-declare -A sizes=([32K]=32768 [256K]=262144 [2M]=2097152 [20M]=20971520 [one-line]=16384)
+declare -A sizes=([32K]=32768 [256K]=262144 [2M]=2097152 [20M]=20971520 [one-line]=16384
+                  [long-line]=262144)
 for c in "${cases[@]}"; do
   [ -n "${sizes[$c]:-}" ] || { echo "unknown case $c" >&2; exit 2; }
-  if [ "$c" = one-line ]; then
+  if [ "$c" = one-line ] || [ "$c" = long-line ]; then
     "$write_source" --one-line "${sizes[$c]}" "$work/$c.S"
   else
     "$write_source" "${sizes[$c]}" "$work/$c.S"
@@ -56,17 +58,12 @@ done
 # run_case LABEL PROGRAM CASE: one drop into a fresh window; prints one row of figures.
 run_case() {
   local label=$1 program=$2 c=$3 file=$work/$3.S
-  local expected text_bytes lines
-  text_bytes=$("$cli" -c "$file" | wc -c)
-  lines=$("$cli" -c "$file" | wc -l)
-  expected=$((text_bytes))
-  "$wine_run" "$program" > "$work/app.out" 2> "$work/app.err" &
-  local app_pid=$!
-  local wid
-  wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^dragdrop to recode$' | head -n1)
-  [ -n "$wid" ] || { echo "no window" >&2; kill "$app_pid"; return; }
-  sleep 1
-  "$wine_run" "$probe" "$expected" "$limit" > "$work/probe.out" 2> "$work/probe.err" &
+  local text_bytes lines
+  "$cli" -c "$file" > "$work/text"
+  text_bytes=$(wc -c < "$work/text")
+  lines=$(wc -l < "$work/text")
+  start_window "$wine_run" "$program"
+  "$wine_run" "$probe" "$text_bytes" "$limit" > "$work/probe.out" 2> "$work/probe.err" &
   local probe_pid=$!
   waitfor 30 grep -q '^ready' "$work/probe.out" || { echo "probe did not start" >&2; return; }
   # Peak memory: the high-water mark, read until the process ends.
@@ -75,14 +72,11 @@ run_case() {
         [ -s "$work/hwm.new" ] && mv "$work/hwm.new" "$work/hwm"
       sleep 0.2
     done ) &
-  local info x y
-  info=$(xwininfo -id "$wid")
-  x=$(sed -n 's/.*Absolute upper-left X: *//p' <<< "$info")
-  y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<< "$info")
   rm -f "$work/hwm" "$work/dropped"
   DRAG_DROP_TIME=$work/dropped drag "$drag_source" $((x + 200)) $((y + 110)) --actions copy \
     --files "$file" > /dev/null
   wait "$probe_pid"
+  waitfor 5 gone "$app_pid" || kill "$app_pid"  # the probe could not end it
   wait "$app_pid"
   local dropped first whole longest closed code length peak
   peak=$(cat "$work/hwm" 2>/dev/null)
@@ -96,7 +90,7 @@ run_case() {
   since() { [ -n "$1" ] && awk -v a="$1" -v b="$dropped" 'BEGIN { printf "%.2f", a - b }' || echo -; }
   printf '%-9s %-8s %9s %7s %9s %9s %9s %9s %8s %5s %8s\n' "$label" "$c" \
     "$text_bytes" "$lines" "$(since "$first")" "$(since "$whole")" "${longest:--}" \
-    "$((${length:-0} * 100 / expected))%" "${closed:--}" "${code:--}" \
+    "$((${length:-0} * 100 / text_bytes))%" "${closed:--}" "${code:--}" \
     "$((${peak:-0} / 1024))"
 }
 

@@ -10,13 +10,17 @@
 //   first T      the first time the view held text
 //   whole T      the first time it held EXPECTED_LENGTH characters (none within the limit)
 //   longest S    the longest round trip, the longest time the window did not answer
+//                (">S" when it did not answer before the limit)
 //   length N     the length last read
 // then closes the window (WM_CLOSE, as the close box does) and prints
 //   closed S CODE  seconds from the close request to the end of the process, exit code
-// It gives up LIMIT_SECONDS after it first saw text, or after twice that without any.
+// It gives up LIMIT_SECONDS after it first saw text, or after twice that without any,
+// and ends a program that does not end within LIMIT_SECONDS of the close request.
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -29,12 +33,14 @@ double unixSeconds() {
     return static_cast<double>(ticks) / 1e7 - 11644473600.0;
 }
 
-// A message sent with a long time limit; the round trip it took.
-double roundTrip(HWND window, UINT message, LRESULT& result) {
+// A message sent with a time limit; the round trip it took, or a negative time when
+// the window did not answer within the limit.
+double roundTrip(HWND window, UINT message, double limit, LRESULT& result) {
     const double start = unixSeconds();
     DWORD_PTR answer = 0;
-    if (SendMessageTimeoutW(window, message, 0, 0, SMTO_NORMAL, 600000, &answer) == 0)
-        answer = static_cast<DWORD_PTR>(-1);
+    const auto milliseconds = static_cast<UINT>(limit > 1 ? limit * 1000 : 1000);
+    if (SendMessageTimeoutW(window, message, 0, 0, SMTO_NORMAL, milliseconds, &answer) == 0)
+        return -(unixSeconds() - start);
     result = static_cast<LRESULT>(answer);
     return unixSeconds() - start;
 }
@@ -63,15 +69,18 @@ int main(int argc, char** argv) {
     const double start = unixSeconds();
     double first = 0, whole = 0, longest = 0;
     LRESULT length = 0;
-    while (whole == 0) {
+    bool answering = true;
+    while (whole == 0 && answering) {
+        const double left = 2 * limit - (unixSeconds() - start);
         LRESULT ignored;
-        const double trip = roundTrip(window, WM_NULL, ignored);
-        if (trip > longest) longest = trip;
+        double trip = roundTrip(window, WM_NULL, left, ignored);
         const HWND view = GetDlgItem(window, 2);  // a new drop may bring a new control
-        if (view != nullptr) {
-            const double lengthTrip = roundTrip(view, WM_GETTEXTLENGTH, length);
-            if (lengthTrip > longest) longest = lengthTrip;
+        if (trip >= 0 && view != nullptr) {
+            const double lengthTrip = roundTrip(view, WM_GETTEXTLENGTH, left, length);
+            trip = lengthTrip < 0 ? lengthTrip : std::max(trip, lengthTrip);
         }
+        answering = trip >= 0;
+        longest = std::max(longest, std::abs(trip));
         const double now = unixSeconds();
         if (length > 0 && first == 0) {
             first = now;
@@ -83,18 +92,26 @@ int main(int argc, char** argv) {
         Sleep(10);
     }
     if (whole != 0) std::printf("whole %.3f\n", whole);
-    std::printf("longest %.3f\nlength %lld\n", longest, static_cast<long long>(length));
+    // A window that stopped answering has its wait so far as its longest: at least that.
+    std::printf("longest %s%.3f\nlength %lld\n", answering ? "" : ">", longest,
+                static_cast<long long>(length));
     std::fflush(stdout);
 
     DWORD processId = 0;
     GetWindowThreadProcessId(window, &processId);
-    const HANDLE process =
-        OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+    const HANDLE process = OpenProcess(
+        SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE, FALSE, processId);
     const double closing = unixSeconds();
     PostMessageW(window, WM_CLOSE, 0, 0);
+    // One that does not end within the limit is ended here: its figures are "-".
     DWORD code = 0;
-    if (process != nullptr && WaitForSingleObject(process, 600000) == WAIT_OBJECT_0)
+    const auto wait = static_cast<DWORD>(limit * 1000);
+    if (process != nullptr && WaitForSingleObject(process, wait) == WAIT_OBJECT_0) {
         GetExitCodeProcess(process, &code);
-    std::printf("closed %.3f %lu\n", unixSeconds() - closing, static_cast<unsigned long>(code));
+        std::printf("closed %.3f %lu\n", unixSeconds() - closing, static_cast<unsigned long>(code));
+    } else if (process != nullptr) {
+        TerminateProcess(process, 1);
+        std::printf("closed - -\n");
+    }
     return 0;
 }

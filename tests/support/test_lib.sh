@@ -132,3 +132,18 @@ pick_drag_source() {
        "cmake --build build/drag_source" >&2
   exit 77
 }
+
+# start_window COMMAND...: starts the program (e.g. WINE_RUN z80recode.exe) and waits for
+# its window; sets app_pid, wid, and x and y, the client area's place on the screen.
+start_window() {
+  "$@" > "$work/app.out" 2> "$work/app.err" &
+  app_pid=$!
+  pids+=("$app_pid")
+  wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^dragdrop to recode$' | head -n1)
+  [ -n "$wid" ] || { echo "FAIL: no window" >&2; cat "$work/app.err" >&2; exit 1; }
+  sleep 1  # framed by the window manager, and the controls drawn
+  local info
+  info=$(xwininfo -id "$wid")  # the X window is the client area
+  x=$(sed -n 's/.*Absolute upper-left X: *//p' <<< "$info")
+  y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<< "$info")
+}

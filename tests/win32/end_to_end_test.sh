@@ -21,17 +21,9 @@ cp "$work/BORDER.S" "$dropped"
 saved=$dropped.txt
 write_border_text "$work/want.txt"
 
-"$wine_run" "$app" > "$work/app.out" 2> "$work/app.err" &
-app_pid=$!
-pids+=("$app_pid")
-wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^dragdrop to recode$' | head -n1)
-[ -n "$wid" ] || { echo "FAIL: no window" >&2; cat "$work/app.err" >&2; exit 1; }
-sleep 1  # framed by the window manager, and the controls drawn
-
+start_window "$wine_run" "$app"
 # The X window is the client area; openbox draws the frame around it.
 info=$(xwininfo -id "$wid")
-x=$(sed -n 's/.*Absolute upper-left X: *//p' <<< "$info")
-y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<< "$info")
 check "client area 400x210" same "$(sed -n 's/.*Width: *//p' <<< "$info")x$(sed -n 's/.*Height: *//p' <<< "$info")" 400x210
 # Centred by Windows' frame sizes, which differ a little from openbox's.
 check "centred across" near $((x + 200)) 512 4

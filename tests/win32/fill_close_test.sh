@@ -29,15 +29,7 @@ repeat "$work/body" 12
 { printf '\x0a\x00'; cat "$work/body"; printf '\x00\xff\xff'; } > "$work/ONELINE.S"
 
 for name in LARGE ONELINE; do
-  "$wine_run" "$app" > "$work/app.out" 2> "$work/app.err" &
-  app_pid=$!
-  pids+=("$app_pid")
-  wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^dragdrop to recode$' | head -n1)
-  [ -n "$wid" ] || { echo "FAIL: no window" >&2; cat "$work/app.err" >&2; exit 1; }
-  sleep 1  # framed by the window manager, and the controls drawn
-  info=$(xwininfo -id "$wid")
-  x=$(sed -n 's/.*Absolute upper-left X: *//p' <<< "$info")
-  y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<< "$info")
+  start_window "$wine_run" "$app"
   check "$name: drop answered copy" \
     same "$(drag "$drag_source" $((x + 200)) $((y + 110)) --actions copy --files "$work/$name.S")" copy
   # A generous bound: at once, on a busy machine.
