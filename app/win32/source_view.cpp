@@ -94,6 +94,24 @@ LRESULT CALLBACK themedFrameProc(HWND view, UINT message, WPARAM wParam, LPARAM 
     return DefSubclassProc(view, message, wParam, lParam);
 }
 
+// Lines are not wrapped to the view, but one of more than about kRowChars characters is
+// shown in rows of that width, as in the Linux window: Wine's rich edit takes time that
+// grows with the square of a row's length to draw it (seconds for 50 000 characters).
+// The rows are laid out for the screen; the text itself stays as it is.
+constexpr int kRowChars = 1024;
+
+void setRowWidth(HWND view) {
+    static const HDC screen = CreateICW(L"DISPLAY", nullptr, nullptr, nullptr);  // kept
+    if (screen == nullptr) return;
+    const HGDIOBJ old = SelectObject(screen, GetStockObject(DEFAULT_GUI_FONT));
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(screen, &metrics);
+    SelectObject(screen, old);
+    const int twips =
+        MulDiv(kRowChars * metrics.tmAveCharWidth, 1440, GetDeviceCaps(screen, LOGPIXELSX));
+    SendMessageA(view, EM_SETTARGETDEVICE, reinterpret_cast<WPARAM>(screen), twips);
+}
+
 }  // namespace
 
 bool visualStylesOn() {
@@ -119,6 +137,7 @@ HWND createSourceView(HWND parent, int id, RECT bounds) {
     SendMessageA(view, EM_SETEVENTMASK, 0, mask | ENM_CHANGE);
     SendMessageA(view, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)),
                  TRUE);
+    setRowWidth(view);
 
     if (themed) {
         SetWindowSubclass(view, themedFrameProc, kThemedFrame, 0);

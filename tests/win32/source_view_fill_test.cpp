@@ -174,6 +174,24 @@ TEST_F(WindowTest, AViewThatHeldTextGivesWayToAnEqualOne) {
     DestroyWindow(other);
 }
 
+// A line is never wrapped to the view, but one of thousands of characters is shown in
+// rows (Wine's rich edit would take minutes to draw it as one).
+TEST_F(WindowTest, OnlyVeryLongLinesAreShownInRows) {
+    const HWND view = control(2);
+    std::string wide;
+    while (wide.size() < 300) wide += "LD A,B ";
+    toolkit::setSourceText(wide + "\r\n");
+    EXPECT_EQ(SendMessageW(view, EM_GETLINECOUNT, 0, 0), 2);  // and the empty last line
+
+    std::string veryLong;
+    while (veryLong.size() < 20000) veryLong += "LD A,B ";
+    toolkit::setSourceText(veryLong + "\r\n");
+    handleMessages();
+    const HWND now = control(2);
+    EXPECT_GT(SendMessageW(now, EM_GETLINECOUNT, 0, 0), 10);
+    EXPECT_EQ(viewText(), veryLong + "\r\n");
+}
+
 // The whole decoded text, read back from the control after the fill: an ordinary
 // source of many lines, and one line longer than a piece.
 TEST_F(WindowTest, DecodedSourcesReadBackWhole) {
