@@ -1,11 +1,11 @@
-#include "main_line.h"
+#include "app/main_line.h"
 
-#include "drop_rules.h"
-#include "source_decoder.h"
-#include "text_export.h"
-#include "token_table.h"
-#include "toolkit.h"
-#include "window_layout.h"
+#include "app/drop_rules.h"
+#include "app/toolkit.h"
+#include "app/window_layout.h"
+#include "decode/token_table.h"
+#include "files/source_file.h"
+#include "files/text_export.h"
 
 namespace z80 {
 

@@ -1,4 +1,4 @@
-#include "batch.h"
+#include "cli/batch.h"
 
 #include <algorithm>
 #include <atomic>
@@ -9,7 +9,7 @@
 #include <thread>
 #include <tuple>
 
-#include "file_access.h"
+#include "files/file_access.h"
 
 namespace z80::cli {
 

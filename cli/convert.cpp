@@ -1,9 +1,9 @@
-#include "convert.h"
+#include "cli/convert.h"
 
-#include "file_replacement.h"
-#include "messages.h"
-#include "overlapped_writer.h"
-#include "source_decoder.h"
+#include "cli/messages.h"
+#include "cli/overlapped_writer.h"
+#include "files/file_replacement.h"
+#include "files/source_file.h"
 
 namespace z80::cli {
 namespace {

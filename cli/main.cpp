@@ -6,14 +6,14 @@
 #include <vector>
 
 #ifdef _WIN32
-#include "wide_text_win32.h"
+#include "files/wide_text_win32.h"
 #endif
 
-#include "batch.h"
-#include "convert.h"
-#include "file_access.h"
-#include "messages.h"
-#include "options.h"
+#include "cli/batch.h"
+#include "cli/convert.h"
+#include "cli/messages.h"
+#include "cli/options.h"
+#include "files/file_access.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <string>
 
-#include "file_replacement.h"
-#include "source_decoder.h"
-#include "test_files.h"
-#include "text_export.h"
-#include "wide_text_win32.h"
+#include "files/file_replacement.h"
+#include "files/source_file.h"
+#include "files/text_export.h"
+#include "files/wide_text_win32.h"
+#include "tests/support/test_files.h"
 
 namespace z80 {
 namespace {

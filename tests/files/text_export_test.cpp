@@ -1,11 +1,11 @@
-#include "text_export.h"
+#include "files/text_export.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "source_decoder.h"
-#include "test_files.h"
+#include "files/source_file.h"
+#include "tests/support/test_files.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>

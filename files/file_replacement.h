@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string>
 
-#include "file_access.h"
+#include "files/file_access.h"
 
 namespace z80 {
 

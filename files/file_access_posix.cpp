@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "file_access.h"
+#include "files/file_access.h"
 
 // POSIX has no sharing modes: "others may read but not write" cannot be asked for here,
 // so files are opened without any lock.

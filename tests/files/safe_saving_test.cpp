@@ -11,9 +11,9 @@
 #include <map>
 #include <string>
 
-#include "file_replacement.h"
-#include "test_files.h"
-#include "text_export.h"
+#include "files/file_replacement.h"
+#include "files/text_export.h"
+#include "tests/support/test_files.h"
 
 #ifndef _WIN32
 #include <sys/mount.h>

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "decoded_text.h"
+#include "decode/decoded_text.h"
 
 namespace z80 {
 

@@ -1,6 +1,6 @@
-#include "text_export.h"
+#include "files/text_export.h"
 
-#include "file_replacement.h"
+#include "files/file_replacement.h"
 
 namespace z80 {
 
