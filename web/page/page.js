@@ -1,0 +1,207 @@
+
+// The page's main line: the two boxes, the drop rules of the window, and the fill of the
+// view from the worker that decodes. Text from a file only ever becomes text nodes.
+'use strict';
+
+const view = document.getElementById('source-view');
+const lineNumbersBox = document.getElementById('line-numbers');
+const autoSaveBox = document.getElementById('auto-save');
+const chooser = document.getElementById('chooser');
+
+// Where contenteditable="plaintext-only" is not known, plain editing still works.
+if (view.contentEditable !== 'plaintext-only') view.contentEditable = 'true';
+
+// The module the browser can run: SIMD128 where it validates (a module of one SIMD
+// instruction), else the plain one. "#scalar" in the address asks for the plain one.
+const kSimdProbe = new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3,
+  2, 1, 0, 10, 10, 1, 8, 0, 65, 0, 253, 15, 253, 98, 11]);
+const kernel = location.hash !== '#scalar' && WebAssembly.validate(kSimdProbe) ? 'simd128' : 'scalar';
+const decoderBytes = Uint8Array.from(atob(document.getElementById(`decoder-${kernel}`).textContent.trim()),
+  (c) => c.charCodeAt(0));
+const workerUrl = URL.createObjectURL(
+  new Blob([document.getElementById('worker-source').textContent], {type: 'text/javascript'}));
+document.documentElement.dataset.kernel = kernel;
+
+// ---- Filling the view, a step at a time -------------------------------------------------
+
+// One step appends a block of whole lines of about this many characters: it is laid out
+// alone, in a few milliseconds, and the page answers between steps.
+const kStepChars = 16 * 1024;
+const kStepMillis = 8;
+
+let fill = null;  // the drop being decoded and shown: {worker, queue, shown, ...}
+
+function yieldThen(callback) {
+  setTimeout(callback, 0);
+}
+
+// The drop's text replaces the view's whole content, edits included, when its first
+// text (or its end, for an empty text) arrives; a file that cannot be read changes nothing.
+function showFirst(current) {
+  if (current.shown) return;
+  current.shown = true;
+  view.replaceChildren();
+  view.scrollTop = 0;
+  view.scrollLeft = 0;
+}
+
+// The next block: whole lines of about kStepChars characters; a line longer than that is
+// shown in pieces of kStepChars, one under the other (laid out whole, it would hold the
+// page up for seconds).
+function nextBlock(current) {
+  const text = current.queue[0];
+  let cut = text.length;
+  if (text.length > kStepChars * 1.5) {
+    cut = text.lastIndexOf('\n', kStepChars) + 1;
+    if (cut === 0) {
+      const end = text.indexOf('\n', kStepChars) + 1;
+      cut = end > 0 && end <= kStepChars * 1.5 ? end : kStepChars;
+    }
+  }
+  if (cut === text.length) current.queue.shift();
+  else current.queue[0] = text.slice(cut);
+  return text.slice(0, cut);
+}
+
+// The height of one line of the view, for the blocks not yet laid out.
+const lineHeight = (() => {
+  const probe = document.createElement('div');
+  probe.textContent = 'X\nX';
+  probe.style.contentVisibility = 'visible';
+  view.append(probe);
+  const height = probe.getBoundingClientRect().height / 2;
+  probe.remove();
+  return height;
+})();
+
+function countLines(text) {
+  let lines = 0;
+  for (let at = text.indexOf('\n'); at >= 0; at = text.indexOf('\n', at + 1)) ++lines;
+  return lines;
+}
+
+function pump(current) {
+  current.pumping = false;
+  if (fill !== current) return;
+  const start = performance.now();
+  while (current.queue.length > 0 && performance.now() - start < kStepMillis) {
+    const block = document.createElement('div');
+    const text = nextBlock(current);
+    block.textContent = text;
+    block.style.setProperty('--height', `${countLines(text) * lineHeight}px`);
+    view.append(block);
+    void view.scrollHeight;  // lays out what is in sight now, within this step's time
+  }
+  if (current.queue.length > 0) schedulePump(current);
+  else if (current.done) finishFill(current);
+}
+
+function schedulePump(current) {
+  if (current.pumping) return;
+  current.pumping = true;
+  yieldThen(() => pump(current));
+}
+
+// The page's state, for whoever drives it: filling, shown or unchanged, and how many
+// drops have been handled to their end.
+function settle(state) {
+  const root = document.documentElement.dataset;
+  root.state = state;
+  root.handled = String(Number(root.handled || 0) + 1);
+}
+
+function finishFill(current) {
+  current.worker.terminate();
+  fill = null;
+  settle('shown');
+}
+
+function saveText(blob, name) {
+  const link = document.createElement('a');
+  link.href = URL.createObjectURL(blob);
+  link.download = `${name}.txt`;
+  link.hidden = true;
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(link.href), 60_000);
+}
+
+// A drop, or a file chosen: the boxes are read now, and this file replaces any other
+// still being decoded or shown.
+function decodeFile(file) {
+  if (fill) fill.worker.terminate();
+  const current = {
+    worker: new Worker(workerUrl),
+    name: file.name,
+    queue: [],
+    shown: false,
+    pumping: false,
+    done: false,
+  };
+  fill = current;
+  document.documentElement.dataset.state = 'filling';
+  current.worker.onmessage = ({data}) => {
+    if (fill !== current) return;
+    if (data.kind === 'text') {
+      showFirst(current);
+      current.queue.push(data.text);
+      schedulePump(current);
+    } else if (data.kind === 'done') {
+      showFirst(current);
+      current.done = true;
+      if (data.saved) saveText(data.saved, current.name);
+      if (!current.pumping && current.queue.length === 0) finishFill(current);
+    } else {  // unreadable, or the decoder failed: nothing more changes
+      current.worker.terminate();
+      fill = null;
+      settle('unchanged');
+    }
+  };
+  current.worker.postMessage({
+    wasm: decoderBytes,
+    file,
+    lineNumbers: lineNumbersBox.checked,
+    keepBytes: autoSaveBox.checked,
+  });
+}
+
+// ---- Drops: files on the view only, with the copy effect --------------------------------
+
+let dragFromPage = false;  // text dragged out of the view itself is never dropped
+document.addEventListener('dragstart', () => { dragFromPage = true; });
+document.addEventListener('dragend', () => { dragFromPage = false; });
+
+function acceptsDrag(transfer) {
+  return !dragFromPage && Array.from(transfer.types).includes('Files') &&
+         ['copy', 'copyLink', 'copyMove', 'all', 'uninitialized'].includes(transfer.effectAllowed);
+}
+
+// Everywhere but the view every drag is refused; the browser would otherwise open a file
+// dropped beside it, or drop text into the view.
+for (const type of ['dragenter', 'dragover']) {
+  document.addEventListener(type, (event) => {
+    event.preventDefault();
+    event.dataTransfer.dropEffect = event.target === view || view.contains(event.target)
+        ? (acceptsDrag(event.dataTransfer) ? 'copy' : 'none')
+        : 'none';
+  });
+}
+document.addEventListener('drop', (event) => {
+  event.preventDefault();
+  const onView = event.target === view || view.contains(event.target);
+  if (!onView || !acceptsDrag(event.dataTransfer)) return;
+  const [first] = event.dataTransfer.files;  // of several files only the first
+  if (first) decodeFile(first);
+});
+// Text never lands in the view by a drop, whatever the browser thinks of the effect.
+view.addEventListener('beforeinput', (event) => {
+  if (event.inputType === 'insertFromDrop' || event.inputType === 'deleteByDrag') event.preventDefault();
+});
+
+document.getElementById('choose').addEventListener('click', () => chooser.click());
+chooser.addEventListener('change', () => {
+  const [first] = chooser.files;
+  chooser.value = '';  // choosing the same file again decodes it again
+  if (first) decodeFile(first);
+});
