@@ -3,10 +3,12 @@
 #   1. installs the missing Debian packages (scripts/install-deps.sh; as root or via sudo);
 #   2. the Linux build: unit tests, the batch converter, the Qt window offscreen and end to
 #      end under Xvfb; as root, the unit tests once more as an ordinary user;
-#   3. the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz seed
+#   3. the page (z80recode.html): the decoder built as WebAssembly with Debian's Emscripten,
+#      its tests under node, and the page in headless Chromium against the batch converter;
+#   4. the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz seed
 #      corpus, and a bounded fuzz run (Z80_FUZZ_SECONDS, default 60);
-#   4. the Windows cross build and its tests under Wine (skipped with Z80_SKIP_WINDOWS=1);
-#   5. the release packages (scripts/package.sh, into dist/), built again elsewhere to check
+#   5. the Windows cross build and its tests under Wine (skipped with Z80_SKIP_WINDOWS=1);
+#   6. the release packages (scripts/package.sh, into dist/), built again elsewhere to check
 #      they are reproducible, and the .deb installed into a fresh Debian 12 root (as root;
 #      skipped with Z80_SKIP_WINDOWS=1, since the zip needs the Windows build).
 set -euo pipefail
@@ -35,6 +37,13 @@ if [ "$(id -u)" -eq 0 ]; then
   done
   rm -rf "$userdir"
 fi
+
+step "the page: WebAssembly build, its tests under node and in Chromium"
+cmake --preset web
+cmake --build --preset web -j "$jobs"
+ctest --preset web -j "$jobs" -E page_in_chromium
+# Verbose: it prints how the page kept answering while a 20 MiB file filled its view.
+ctest --preset web -R page_in_chromium --verbose
 
 step "sanitizer build, fuzz corpus and a bounded fuzz run"
 cmake --preset asan

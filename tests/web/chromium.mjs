@@ -27,7 +27,6 @@ export async function launchChromium() {
 // A tab on url with its own DevTools session: the requests it makes, its downloads.
 export async function openPage(browser, url, downloadDir) {
   const page = await browser.newPage();
-  if (globalThis.z80Instrument) await page.evaluateOnNewDocument(globalThis.z80Instrument);
   const cdp = await page.createCDPSession();
   const requests = [];
   await cdp.send('Network.enable');

@@ -257,17 +257,25 @@ describe('the page opened from a file', () => {
     const started = performance.now();
     const before = await handled(t.page);
     await dragAndDrop(t.cdp, await centreOf(t.page, '#source-view'), {files: [pathOf('BIG.S')]});
-    let worstClick = 0;
+    // A click is pressing and releasing the mouse button; each call returns once the
+    // page has handled the event. Ten clicks a second, as fast as a hand clicks: a flood
+    // of input would starve the timer that measures the gaps.
+    const box = await centreOf(t.page, '#line-numbers');
+    let worstClick = 0, clicks = 0;
     while (await handled(t.page) === before) {
       const clickStart = performance.now();
-      await t.page.click('#line-numbers');
+      for (const type of ['mousePressed', 'mouseReleased'])
+        await t.cdp.send('Input.dispatchMouseEvent', {type, ...box, button: 'left', clickCount: 1});
       worstClick = Math.max(worstClick, performance.now() - clickStart);
+      ++clicks;
+      await new Promise((r) => setTimeout(r, 100));
     }
     const fillMs = performance.now() - started;
     const worstGap = await t.page.evaluate(() => { clearInterval(window.gapTimer); return window.gaps.worst; });
     console.log(`20 MiB file (${(sources['BIG.S'].length / 1e6).toFixed(1)} MB, text ` +
                 `${(expected['BIG.S'].plain.length / 1e6).toFixed(1)} MB): shown in ${fillMs.toFixed(0)} ms; ` +
-                `worst event-loop gap ${worstGap.toFixed(1)} ms; slowest click answered in ${worstClick.toFixed(1)} ms`);
+                `worst event-loop gap ${worstGap.toFixed(1)} ms; slowest of ${clicks} clicks answered in ` +
+                `${worstClick.toFixed(1)} ms`);
     await setBox(t.page, '#line-numbers', false);
     assert.deepEqual(await viewText(t.page), expectedView(expected['BIG.S'].plain));
     await downloaded(t, saves + 1);
