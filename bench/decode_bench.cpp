@@ -13,6 +13,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/memory_decode.h"
 #include "bench/source_generator.h"
 #include "decode/record_kernel.h"
 #include "decode/slot_tables.h"
@@ -78,24 +79,6 @@ void BM_CopyBlocks(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kSourceSize));
 }
 
-// Decodes the source from memory in 4096-byte blocks into the reused buffer, starting it
-// again whenever the next block might not fit (where a sink would take the text).
-std::size_t decodeFromMemory(z80::RecordKernel kernel, bool numbers) {
-    const z80::SlotTables& tables = z80::buildSlotTables();
-    z80::RecordState state;
-    state.includeLineNumbers = numbers;
-    char* out = outputBuffer;
-    for (std::size_t at = 0; at < kSourceSize && state.where != z80::RecordPlace::Ended;
-         at += kBlockSize) {
-        const std::size_t count = std::min(kBlockSize, kSourceSize - at);
-        if (static_cast<std::size_t>(outputBuffer + kOutputSize - out) < z80::kernelRoomFor(count))
-            out = outputBuffer;
-        out = kernel(tables, state, sourceBytes + at, count, out);
-    }
-    z80::finishRecords(tables, state, out);
-    return state.lineCount;
-}
-
 void BM_Decode(benchmark::State& state, z80::KernelPath path, Source source, bool numbers) {
     z80::forceKernelPath(path);
     const z80::RecordKernel kernel = z80::recordKernelFor(path);
@@ -103,7 +86,8 @@ void BM_Decode(benchmark::State& state, z80::KernelPath path, Source source, boo
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         if (source == kFromMemory) {
-            benchmark::DoNotOptimize(decodeFromMemory(kernel, numbers));
+            benchmark::DoNotOptimize(z80::bench::decodeFromMemory(
+                kernel, sourceBytes, kSourceSize, numbers, outputBuffer, kOutputSize));
         } else {
             z80::DecodeResult result = z80::decodeSourceFile(sourcePath, numbers);
             benchmark::DoNotOptimize(result.text.data());

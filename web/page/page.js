@@ -24,8 +24,9 @@ document.documentElement.dataset.kernel = kernel;
 
 // ---- Filling the view, a step at a time -------------------------------------------------
 
-// One step appends a block of whole lines of about this many characters: it is laid out
-// alone, in a few milliseconds, and the page answers between steps.
+// A step appends blocks of whole lines of about this many characters each, for a few
+// milliseconds; the page answers between steps. Only the blocks in sight are laid out,
+// each alone, in a few milliseconds (and once per frame, whatever was appended).
 const kStepChars = 16 * 1024;
 const kStepMillis = 8;
 
@@ -90,7 +91,6 @@ function pump(current) {
     block.textContent = text;
     block.style.setProperty('--height', `${countLines(text) * lineHeight}px`);
     view.append(block);
-    void view.scrollHeight;  // lays out what is in sight now, within this step's time
   }
   if (current.queue.length > 0) schedulePump(current);
   else if (current.done) finishFill(current);
