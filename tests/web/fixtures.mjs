@@ -62,3 +62,29 @@ export function bigSource(size) {
   for (let total = 0; total < size; total += chunk.length) parts.push(chunk);
   return Buffer.concat([...parts, kEnd]);
 }
+
+// A short listing that reads as a real one, for the picture of the page. Words in braces
+// are token bytes; the rest stands for itself, "\t" is byte 0A.
+const kDemoTokens = {
+  A: 0x80, B: 0x86, BC: 0x87, CALL: 0x8a, CP: 0x8c, DE: 0x94, DEC: 0x95, DJNZ: 0x9c, EQU: 0xa0,
+  HL: 0xa5, INC: 0xa9, JR: 0xb1, LD: 0xb3, LDIR: 0xb7, NZ: 0xbd, OR: 0xbe, ORG: 0xbf, OUT: 0xc2,
+  POP: 0xc8, PUSH: 0xc9, RET: 0xcc, XOR: 0xe3, Z: 0xe4, DB: 0x96,
+};
+export function demoSource() {
+  const lines = [
+    '; clear the screen and draw the border', '\t{ORG}#8000', 'SCREEN\t{EQU}#4000',
+    'START\t{LD}{HL},SCREEN', '\t{LD}{DE},SCREEN+1', '\t{LD}{BC},6143', '\t{LD}({HL}),0',
+    '\t{LDIR}', '\t{LD}{A},1', '\t{OUT}(#FE),{A}', '\t{CALL}DRAW', '\t{RET}', 'DRAW\t{PUSH}{BC}',
+    '\t{LD}{B},32', 'LOOP\t{LD}{A},({HL})', '\t{OR}{A}', '\t{JR}{Z},NEXT', '\t{XOR}#FF',
+    '\t{LD}({HL}),{A}', 'NEXT\t{INC}{HL}', '\t{DJNZ}LOOP', '\t{POP}{BC}', '\t{DEC}{A}',
+    '\t{CP}8', '\t{JR}{NZ},DRAW', '\t{RET}', 'TEXT\t{DB}"HELLO",0',
+  ];
+  return Buffer.concat([...lines.map((line, i) => {
+    const body = [];
+    for (const part of line.split(/(\{[A-Z]+\})/)) {
+      if (part.startsWith('{')) body.push(kDemoTokens[part.slice(1, -1)]);
+      else body.push(...Buffer.from(part.replaceAll('\t', '\n'), 'latin1'));
+    }
+    return record(10 * (i + 1), body);
+  }), kEnd]);
+}

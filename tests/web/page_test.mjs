@@ -13,7 +13,7 @@ import {join, resolve} from 'node:path';
 import {after, before, describe, it} from 'node:test';
 import {pathToFileURL} from 'node:url';
 import {centreOf, dragAndDrop, launchChromium, openPage} from './chromium.mjs';
-import {bigSource, everyByteSource, kEnd, oneLineSource, ordinarySource, record} from './fixtures.mjs';
+import {bigSource, demoSource, everyByteSource, kEnd, oneLineSource, ordinarySource, record} from './fixtures.mjs';
 
 const pagePath = resolve(process.env.Z80_PAGE || 'build/web/web/z80recode.html');
 const cli = resolve(process.env.Z80_CLI || 'build/linux/cli/z80recode-cli');
@@ -32,6 +32,7 @@ const sources = {
   'EMPTY.S': Buffer.alloc(0),
   'ONELINE.S': oneLineSource(3 << 20),
   'SECOND.S': Buffer.concat([record(5, Buffer.from('SECOND FILE', 'latin1')), kEnd]),
+  'DEMO.S': demoSource(),
   'BIG.S': bigSource(20 << 20),
 };
 const expected = {};  // name -> {plain, numbers}: the bytes of FILE.txt
@@ -295,7 +296,10 @@ describe('the page opened from a file', () => {
 
   it('makes no request but for the page itself, and breaks none of its own rules', async () => {
     if (shotPath) {
-      await drop(t, [pathOf('ORDINARY.S')]);
+      await t.page.setViewport({width: 640, height: 420});
+      await setBox(t.page, '#line-numbers', true);
+      await drop(t, [pathOf('DEMO.S')]);
+      assert.deepEqual(await viewText(t.page), expectedView(expected['DEMO.S'].numbers));
       await t.page.screenshot({path: shotPath});
     }
     const outside = t.requests.filter((url) => !url.startsWith('file:') && !url.startsWith('blob:'));
@@ -321,7 +325,7 @@ describe('the page from a web server, with the plain module', () => {
 
   it('shows every file as z80recode-cli writes it', async () => {
     assert.equal(await t.page.evaluate(() => document.documentElement.dataset.kernel), 'scalar');
-    for (const name of ['ORDINARY.S', 'EVERYBYTE.S', 'CUTSHORT.S', 'CUTINNUMBER.S', 'EMPTY.S', 'ONELINE.S']) {
+    for (const name of ['DEMO.S', 'ORDINARY.S', 'EVERYBYTE.S', 'CUTSHORT.S', 'CUTINNUMBER.S', 'EMPTY.S', 'ONELINE.S']) {
       for (const numbers of [false, true]) {
         await setBox(t.page, '#line-numbers', numbers);
         await drop(t, [pathOf(name)]);
