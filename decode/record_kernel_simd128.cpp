@@ -25,13 +25,7 @@ struct Simd128 {
     }
 
     [[gnu::always_inline]] static ChunkMasks classify(const std::uint8_t* p) {
-        ChunkMasks masks{0, 0};
-        for (unsigned at = 0; at < 64; at += 16) {
-            const ChunkMasks part = classify16(p + at);
-            masks.specials |= part.specials << at;
-            masks.zeros |= part.zeros << at;
-        }
-        return masks;
+        return classifyBy16<Simd128>(p);
     }
 
     // 0A plus the all-ones of its comparison is 09, the tab.
