@@ -4,8 +4,8 @@
 #include "app/toolkit.h"
 #include "app/window_layout.h"
 #include "decode/token_table.h"
+#include "files/decoded_text_file.h"
 #include "files/source_file.h"
-#include "files/text_export.h"
 
 namespace z80 {
 
@@ -49,8 +49,9 @@ void handleFilesDropped() {
     // A path that cannot be opened leaves the view as it was and saves nothing.
     if (decoded.status == DecodeStatus::CannotOpen) return;
     toolkit::setSourceText(decoded.text);
-    if (toolkit::getBoxState(layout::kAutoSaveBox) != 0)
-        exportDecodedText(droppedPath, decoded.text);
+    // A source that could not be read to its end is shown as far as it went, but saved
+    // nowhere: its text would replace a good earlier FILE.txt with part of one.
+    if (toolkit::getBoxState(layout::kAutoSaveBox) != 0) exportDecodedText(droppedPath, decoded);
 }
 
 }  // namespace z80

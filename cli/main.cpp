@@ -13,6 +13,7 @@
 #include "cli/convert.h"
 #include "cli/messages.h"
 #include "cli/options.h"
+#include "files/decoded_text_file.h"
 #include "files/file_access.h"
 
 namespace {
@@ -53,9 +54,9 @@ int convertAll(const Options& options) {
         files.size(), jobs,
         [&](std::size_t i) {
             if (!clash[i]) return convertToFile(files[i], options.lineNumbers);
-            return Outcome{
-                false, messageLine(files[i], shownPath(files[i]) + ".txt is also given as a FILE; "
-                                                                   "not converted")};
+            return Outcome{false, messageLine(files[i], shownPath(z80::textFilePathFor(files[i])) +
+                                                            " is also given as a FILE; "
+                                                            "not converted")};
         },
         [](const Outcome& outcome) { printError(outcome.messages); });
     return allDone ? 0 : 1;

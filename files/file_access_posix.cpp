@@ -120,6 +120,12 @@ bool File::copyPermissions(std::uint32_t permissions, std::string& reason) {
     return false;
 }
 
+bool File::syncToStorage(std::string& reason) {
+    if (::fsync(static_cast<int>(handle_)) == 0) return true;
+    reason = systemReason(errno);
+    return false;
+}
+
 std::int64_t File::size() const {
     struct stat info {};
     if (::fstat(static_cast<int>(handle_), &info) != 0) return -1;

@@ -165,6 +165,12 @@ bool File::writeAll(const void* data, std::size_t size, std::string& reason) {
     return true;
 }
 
+bool File::syncToStorage(std::string& reason) {
+    if (FlushFileBuffers(handleOf(handle_))) return true;
+    reason = systemReason(GetLastError());
+    return false;
+}
+
 bool File::close(std::string& reason) {
     if (handle_ == kNoHandle) return true;
     const HANDLE handle = handleOf(handle_);
