@@ -11,7 +11,9 @@ export const kChromium = process.env.Z80_CHROMIUM || '/usr/bin/chromium';
 export async function launchChromium() {
   const profile = mkdtempSync(join(tmpdir(), 'z80recode-chromium-'));
   const args = ['--disable-gpu', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', '--window-size=900,600'];
+    '--disable-component-update', '--disable-sync', '--window-size=900,600',
+    // Containers often have a small /dev/shm, which Chromium would fill.
+    '--disable-dev-shm-usage'];
   if (process.getuid?.() === 0) args.push('--no-sandbox');
   const browser = await puppeteer.launch({
     executablePath: kChromium, headless: true, userDataDir: profile, args,

@@ -34,6 +34,7 @@ const sources = {
   'SECOND.S': Buffer.concat([record(5, Buffer.from('SECOND FILE', 'latin1')), kEnd]),
   'DEMO.S': demoSource(),
   'BIG.S': bigSource(20 << 20),
+  'ONELINE20.S': oneLineSource(20 << 20),
 };
 const expected = {};  // name -> {plain, numbers}: the bytes of FILE.txt
 const pathOf = (name) => join(work, name);
@@ -241,12 +242,13 @@ describe('the page opened from a file', () => {
     assert.deepEqual(await viewText(t.page), expectedView(expected['EVERYBYTE.S'].plain));
   });
 
-  it('fills 20 MiB in steps, answering all the while; a new drop replaces the fill', async () => {
+  // Drops a large file with AutoSave ticked, clicking a box meanwhile; prints the worst gap
+  // between two turns of the page's event loop and how long the clicks took to be
+  // answered; checks the text shown and saved.
+  async function fillWhileClicking(name) {
     await setBox(t.page, '#line-numbers', false);
     await setBox(t.page, '#auto-save', true);
     const saves = t.downloads.length;
-    // The worst gap between two turns of the page's event loop, and how long real
-    // clicks on a box take to be answered, while the view fills.
     await t.page.evaluate(() => {
       window.gaps = {worst: 0, last: performance.now()};
       window.gapTimer = setInterval(() => {
@@ -257,7 +259,7 @@ describe('the page opened from a file', () => {
     });
     const started = performance.now();
     const before = await handled(t.page);
-    await dragAndDrop(t.cdp, await centreOf(t.page, '#source-view'), {files: [pathOf('BIG.S')]});
+    await dragAndDrop(t.cdp, await centreOf(t.page, '#source-view'), {files: [pathOf(name)]});
     // A click is pressing and releasing the mouse button; each call returns once the
     // page has handled the event. Ten clicks a second, as fast as a hand clicks: a flood
     // of input would starve the timer that measures the gaps.
@@ -273,16 +275,21 @@ describe('the page opened from a file', () => {
     }
     const fillMs = performance.now() - started;
     const worstGap = await t.page.evaluate(() => { clearInterval(window.gapTimer); return window.gaps.worst; });
-    console.log(`20 MiB file (${(sources['BIG.S'].length / 1e6).toFixed(1)} MB, text ` +
-                `${(expected['BIG.S'].plain.length / 1e6).toFixed(1)} MB): shown in ${fillMs.toFixed(0)} ms; ` +
+    console.log(`${name} (${(sources[name].length / 1e6).toFixed(1)} MB, text ` +
+                `${(expected[name].plain.length / 1e6).toFixed(1)} MB): shown in ${fillMs.toFixed(0)} ms; ` +
                 `worst event-loop gap ${worstGap.toFixed(1)} ms; slowest of ${clicks} clicks answered in ` +
                 `${worstClick.toFixed(1)} ms`);
     await setBox(t.page, '#line-numbers', false);
-    assert.deepEqual(await viewText(t.page), expectedView(expected['BIG.S'].plain));
+    assert.deepEqual(await viewText(t.page), expectedView(expected[name].plain));
     await downloaded(t, saves + 1);
-    assert.ok(savedBytes('BIG.S.txt').equals(expected['BIG.S'].plain));
-    rmSync(join(downloadDir, 'BIG.S.txt'));
+    assert.ok(savedBytes(`${name}.txt`).equals(expected[name].plain));
+    rmSync(join(downloadDir, `${name}.txt`));
     await setBox(t.page, '#auto-save', false);
+  }
+
+  it('fills 20 MiB in steps, answering all the while; a new drop replaces the fill', async () => {
+    await fillWhileClicking('BIG.S');
+    await fillWhileClicking('ONELINE20.S');
 
     // A drop while the big one fills: only the second file is shown, and stays.
     const now = await handled(t.page);

@@ -24,17 +24,13 @@ document.documentElement.dataset.kernel = kernel;
 
 // ---- Filling the view, a step at a time -------------------------------------------------
 
-// A step appends blocks of whole lines of about this many characters each, for a few
-// milliseconds; the page answers between steps. Only the blocks in sight are laid out,
-// each alone, in a few milliseconds (and once per frame, whatever was appended).
+// A step appends blocks of whole lines, of about kStepChars characters each, for at most
+// kStepMillis; the page answers between steps. Only the blocks in sight are laid out (a
+// few milliseconds each), once per frame, however many were appended.
 const kStepChars = 16 * 1024;
 const kStepMillis = 8;
 
 let fill = null;  // the drop being decoded and shown: {worker, queue, shown, ...}
-
-function yieldThen(callback) {
-  setTimeout(callback, 0);
-}
 
 // The drop's text replaces the view's whole content, edits included, when its first
 // text (or its end, for an empty text) arrives; a file that cannot be read changes nothing.
@@ -46,9 +42,10 @@ function showFirst(current) {
   view.scrollLeft = 0;
 }
 
-// The next block: whole lines of about kStepChars characters; a line longer than that is
-// shown in pieces of kStepChars, one under the other (laid out whole, it would hold the
-// page up for seconds).
+// The next block: whole lines of about kStepChars characters. A much longer line is shown
+// in pieces of kPieceChars, one under the other: laid out whole, it would hold the page up
+// for seconds, and a screenful of one-line blocks must lay out quickly too.
+const kPieceChars = 2048;
 function nextBlock(current) {
   const text = current.queue[0];
   let cut = text.length;
@@ -56,8 +53,10 @@ function nextBlock(current) {
     cut = text.lastIndexOf('\n', kStepChars) + 1;
     if (cut === 0) {
       const end = text.indexOf('\n', kStepChars) + 1;
-      cut = end > 0 && end <= kStepChars * 1.5 ? end : kStepChars;
+      cut = end > 0 && end <= kStepChars * 1.5 ? end : kPieceChars;
     }
+  } else if (text.length > kPieceChars && text.indexOf('\n') < 0) {
+    cut = kPieceChars;
   }
   if (cut === text.length) current.queue.shift();
   else current.queue[0] = text.slice(cut);
@@ -75,10 +74,25 @@ const lineHeight = (() => {
   return height;
 })();
 
+// The lines a block shows: its line ends, and the piece of a line after the last one.
 function countLines(text) {
-  let lines = 0;
+  let lines = text.endsWith('\n') ? 0 : 1;
   for (let at = text.indexOf('\n'); at >= 0; at = text.indexOf('\n', at + 1)) ++lines;
   return lines;
+}
+
+// Blocks go into groups of kGroupBlocks, themselves laid out only when in sight: every
+// frame walks the view's children, and a 20 MiB line makes ten thousand blocks.
+const kGroupBlocks = 64;
+function appendBlock(current, block, lines) {
+  if (!current.group || current.group.childElementCount >= kGroupBlocks) {
+    current.group = document.createElement('div');
+    current.groupLines = 0;
+    view.append(current.group);
+  }
+  current.group.append(block);
+  current.groupLines += lines;
+  current.group.style.setProperty('--height', `${current.groupLines * lineHeight}px`);
 }
 
 function pump(current) {
@@ -86,11 +100,12 @@ function pump(current) {
   if (fill !== current) return;
   const start = performance.now();
   while (current.queue.length > 0 && performance.now() - start < kStepMillis) {
-    const block = document.createElement('div');
     const text = nextBlock(current);
+    const lines = countLines(text);
+    const block = document.createElement('div');
     block.textContent = text;
-    block.style.setProperty('--height', `${countLines(text) * lineHeight}px`);
-    view.append(block);
+    block.style.setProperty('--height', `${lines * lineHeight}px`);
+    appendBlock(current, block, lines);
   }
   if (current.queue.length > 0) schedulePump(current);
   else if (current.done) finishFill(current);
@@ -99,7 +114,7 @@ function pump(current) {
 function schedulePump(current) {
   if (current.pumping) return;
   current.pumping = true;
-  yieldThen(() => pump(current));
+  setTimeout(() => pump(current), 0);
 }
 
 // The page's state, for whoever drives it: filling, shown or unchanged, and how many
@@ -135,6 +150,8 @@ function decodeFile(file) {
     worker: new Worker(workerUrl),
     name: file.name,
     queue: [],
+    group: null,  // the group of blocks being filled, and its lines
+    groupLines: 0,
     shown: false,
     pumping: false,
     done: false,
