@@ -6,6 +6,7 @@
 #include <vector>
 
 #ifdef _WIN32
+#include "cli/wildcards_win32.h"
 #include "files/wide_text_win32.h"
 #endif
 

@@ -1,10 +1,10 @@
-#include "wildcards_win32.h"
+#include "cli/wildcards_win32.h"
 
 #include <windows.h>
 
 #include <algorithm>
 
-#include "command_line.h"
+#include "cli/command_line.h"
 
 namespace z80::cli {
 namespace {
