@@ -1,5 +1,7 @@
 #include "app/qt/main_window.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -105,6 +107,13 @@ class SourceViewKeys : public QObject {
     }
 };
 
+// To assistive technologies a top-level QWidget is a mere client area (AT-SPI's "filler");
+// MainWindow is the application's window, a frame.
+QAccessibleInterface* accessibleMainWindow(const QString&, QObject* object) {
+    auto* window = dynamic_cast<MainWindow*>(object);
+    return window != nullptr ? new QAccessibleWidget(window, QAccessible::Window) : nullptr;
+}
+
 struct Controls {
     MainWindow* window = nullptr;
     QPlainTextEdit* sourceView = nullptr;
@@ -126,6 +135,7 @@ QCheckBox* createBox(QWidget* parent, const char* name, const char* text,
 QPlainTextEdit* createSourceView(QWidget* parent) {
     auto* view = new QPlainTextEdit(parent);
     view->setObjectName(QStringLiteral("SourceView"));
+    view->setAccessibleName(QString::fromLatin1(layout::kSourceViewName));
     view->setGeometry(toQRect(layout::kSourceViewRect));
     view->setLineWrapMode(QPlainTextEdit::NoWrap);
     view->setTabChangesFocus(false);
@@ -190,6 +200,7 @@ namespace z80::toolkit {
 using qt::controls;
 
 void createMainWindow() {
+    QAccessible::installFactory(qt::accessibleMainWindow);
     auto* window = new qt::MainWindow;
     controls.window = window;
     window->setObjectName(QStringLiteral("MainWindow"));
@@ -237,6 +248,7 @@ void setSourceText(const DecodedText& text) {
 void destroyMainWindow() {
     delete controls.window;
     controls = {};
+    QAccessible::removeFactory(qt::accessibleMainWindow);
 }
 
 }  // namespace z80::toolkit
