@@ -122,13 +122,12 @@ install_in_root() {
 }
 check "weston installs" install_in_root weston
 mkdir -m 700 "$root/tmp/xdg"
-"${root_env[@]}" XDG_RUNTIME_DIR=/tmp/xdg weston --backend=headless-backend.so --socket=wayland-z80 --idle-time=0 \
-  > "$work/weston.log" 2>&1 &
+"${root_env[@]}" XDG_RUNTIME_DIR=/tmp/xdg weston --backend=headless-backend.so \
+  --socket=wayland-z80 --idle-time=0 > "$work/weston.log" 2>&1 &
 pids+=($!)
 if check "weston starts" waitfor 20 test -S "$root/tmp/xdg/wayland-z80"; then
   "${root_env[@]}" XDG_RUNTIME_DIR=/tmp/xdg WAYLAND_DISPLAY=wayland-z80 QT_QPA_PLATFORM=wayland \
-    WAYLAND_DEBUG=1 z80recode \
-    > "$work/wayland.log" 2>&1 &
+    WAYLAND_DEBUG=1 z80recode > "$work/wayland.log" 2>&1 &
   app_pid=$!
   pids+=("$app_pid")
   # The log line of the first buffer given to the window after it was configured.
@@ -184,7 +183,7 @@ else
   check "appstreamcli: no errors or warnings" same "$warnings" ""
 fi
 say "$(in_root appstreamcli --version):"
-printf '  %s\n' "$notes"
+sed 's/^/  /' <<< "$notes"
 addressed_notes=$(in_root appstreamcli validate --no-net --pedantic /tmp/work/addressed.metainfo.xml 2>&1)
 check "appstreamcli: with every address set, no errors or warnings" \
   same "$(grep -E '^ *[EW]: ' <<< "$addressed_notes")" ""
@@ -198,7 +197,7 @@ else
   check "lintian: no errors or warnings" same "$lintian_warnings" ""
 fi
 say "$(in_root lintian --version):"
-printf '  %s\n' "$tags"
+sed 's/^/  /' <<< "$tags"
 
 say "all done in $((SECONDS - started)) s"
 finish "deb_install ($suite)"
