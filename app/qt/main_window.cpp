@@ -15,6 +15,7 @@
 #include "control_font.h"
 #include "event_queue.h"
 #include "focus_order.h"
+#include "source_view.h"
 #include "source_view_fill.h"
 #include "toolkit.h"
 #include "window_layout.h"
@@ -124,7 +125,7 @@ QCheckBox* createBox(QWidget* parent, const char* name, const char* text,
 }
 
 QPlainTextEdit* createSourceView(QWidget* parent) {
-    auto* view = new QPlainTextEdit(parent);
+    auto* view = new SourceView(parent);
     view->setObjectName(QStringLiteral("SourceView"));
     view->setGeometry(toQRect(layout::kSourceViewRect));
     view->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -227,8 +228,7 @@ void setSourceText(const DecodedText& text) {
     if (view == nullptr) return;
     view->horizontalScrollBar()->setValue(0);
     // The text is 8-bit and shown through Latin-1; CR LF becomes one line break.
-    qt::fillSourceView(*view,
-                       QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+    qt::fillSourceView(*view, text);
     view->moveCursor(QTextCursor::Start);
     view->horizontalScrollBar()->setValue(0);
     view->verticalScrollBar()->setValue(0);

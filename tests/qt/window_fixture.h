@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QStringList>
 #include <QUrl>
 #include <memory>
 #include <string>
@@ -44,6 +45,11 @@ class WindowTest : public testing::Test {
         return static_cast<QPlainTextEdit*>(qt::findControl(layout::kSourceView));
     }
     static QWidget* viewport() { return sourceView()->viewport(); }
+    // The lines SourceView shows, top to bottom, as its layout has them.
+    static QStringList shownLines();
+    // Where the shown line `line` starts in the document.
+    static int lineStart(int line);
+
     static QCheckBox* box(int controlNumber) {
         return static_cast<QCheckBox*>(qt::findControl(controlNumber));
     }

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QPlainTextEdit>
+#include <QString>
+
+class QTextCursor;
+
+// SourceView: Qt's plain text editor over a document laid out as line_blocks.h tells, so
+// that what it gives away is the text itself: a line cut into blocks is copied whole, line
+// separators become line feeds, every other character stays as it is.
+
+namespace z80::qt {
+
+class SourceView : public QPlainTextEdit {
+  public:
+    explicit SourceView(QWidget* parent) : QPlainTextEdit(parent) {}
+
+  protected:
+    QMimeData* createMimeDataFromSelection() const override;
+    void resizeEvent(QResizeEvent* event) override;
+};
+
+// The text of the cursor's selection, lines ended by line feeds.
+QString selectedLines(const QTextCursor& cursor);
+
+}  // namespace z80::qt
