@@ -35,7 +35,7 @@ LineBlocks LineBlockCutter::next(qsizetype chars) {
             const auto stop =
                 std::find_if(begin, text_.begin() + static_cast<std::ptrdiff_t>(window), endsLine);
             const std::size_t end = static_cast<std::size_t>(stop - text_.begin());
-            const bool whole = end < window || window == size;
+            const bool whole = end < window || size - at_ <= static_cast<std::size_t>(kBlockChars);
             const auto length = static_cast<qsizetype>(whole ? end - at_ : kBlockChars);
             // A line that does not fit starts the next block, a line too long for any is
             // cut; a block holds at least one line or piece.
