@@ -1,6 +1,8 @@
 #include "source_view.h"
 
+#include <QApplication>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QResizeEvent>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -43,6 +45,30 @@ QMimeData* SourceView::createMimeDataFromSelection() const {
 void SourceView::resizeEvent(QResizeEvent* event) {
     QResizeEvent sameWidth(event->size(), QSize(event->size().width(), event->oldSize().height()));
     QPlainTextEdit::resizeEvent(&sameWidth);
+}
+
+void SourceView::mouseDoubleClickEvent(QMouseEvent* event) {
+    QPlainTextEdit::mouseDoubleClickEvent(event);
+    if (event->button() != Qt::LeftButton) return;
+    sinceDoubleClick_.start();
+    doubleClickAt_ = event->position().toPoint();
+}
+
+// A third click selects the line, as Qt's editor does with a block of one line; a block
+// holds several lines here.
+void SourceView::mousePressEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    const bool third = event->button() == Qt::LeftButton && sinceDoubleClick_.isValid() &&
+                       sinceDoubleClick_.elapsed() < QApplication::doubleClickInterval() &&
+                       (at - doubleClickAt_).manhattanLength() < QApplication::startDragDistance();
+    QPlainTextEdit::mousePressEvent(event);
+    if (!third) return;
+    sinceDoubleClick_.invalidate();
+    QTextCursor line = cursorForPosition(at);
+    line.movePosition(QTextCursor::StartOfLine);
+    line.movePosition(QTextCursor::EndOfLine, QTextCursor::KeepAnchor);
+    line.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+    setTextCursor(line);
 }
 
 }  // namespace z80::qt

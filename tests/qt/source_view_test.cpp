@@ -4,6 +4,7 @@
 #include <QTextBlock>
 
 #include "line_blocks.h"
+#include "source_view.h"
 #include "window_fixture.h"
 
 namespace z80::test {
@@ -104,6 +105,21 @@ TEST_F(ShownText, ScrollBarCountsEveryLine) {
     settle();
     const QTextCursor last = sourceView()->cursorForPosition(QPoint(2, viewport()->height() - 8));
     EXPECT_GE(last.blockNumber(), sourceView()->document()->blockCount() - 2);
+}
+
+// Three clicks select the clicked line with its line end, whatever else shares its block.
+TEST_F(ShownText, TripleClickSelectsOneLine) {
+    toolkit::setSourceText("FIRST\r\n\tLD A,B\r\nLAST\r\n");
+    settle();
+    QTextCursor second(sourceView()->document());
+    second.setPosition(lineStart(1) + 3);
+    const QPoint at = sourceView()->cursorRect(second).center();
+    QTest::mouseDClick(viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseClick(viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(qt::selectedLines(sourceView()->textCursor()), QStringLiteral("\tLD A,B\n"));
+    // Later clicks start anew.
+    QTest::mouseClick(viewport(), Qt::LeftButton, {}, at, 1000);
+    EXPECT_FALSE(sourceView()->textCursor().hasSelection());
 }
 
 // While a long text goes in, the window takes clicks and a new text at once.

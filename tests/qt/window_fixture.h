@@ -87,3 +87,8 @@ bool dropOn(QWidget* target, const QMimeData& data,
             Qt::KeyboardModifiers held = Qt::NoModifier);
 
 }  // namespace z80::test
+
+// Failures show texts as text, the first few hundred characters of them.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.left(300).toStdString() << (text.size() > 300 ? "\"..." : "\"");
+}
