@@ -1,10 +1,12 @@
 #include "source_view_fill.h"
 
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
+#include <algorithm>
 #include <utility>
 
 #include "line_blocks.h"
@@ -12,7 +14,12 @@
 namespace z80::qt {
 namespace {
 
-constexpr qsizetype kStepChars = qsizetype(1) << 20;  // some milliseconds of Qt's work
+// Each step takes in as many characters as Qt handles in about this time, judged by the
+// step before: a character of one long line costs less than one of many short lines.
+constexpr qint64 kStepMilliseconds = 20;
+constexpr qsizetype kFirstStepChars = qsizetype(1) << 18;  // more than any screen shows
+constexpr qsizetype kLeastStepChars = qsizetype(1) << 16;
+constexpr qsizetype kMostStepChars = qsizetype(1) << 23;
 // Qt paints a window some milliseconds after the change, on its own timer: the steps wait
 // that long, so that the first lines are on screen before the steps begin.
 constexpr int kFirstStepDelayMs = 20;
@@ -51,7 +58,12 @@ class PendingBlocks : public QObject {
   private:
     void step() {
         timer_.setInterval(0);
-        insertBlocks(*view_.document(), cutter_.next(kStepChars));
+        QElapsedTimer took;
+        took.start();
+        insertBlocks(*view_.document(), cutter_.next(stepChars_));
+        const qint64 elapsed = std::max<qint64>(took.elapsed(), 1);
+        stepChars_ =
+            std::clamp(stepChars_ * kStepMilliseconds / elapsed, kLeastStepChars, kMostStepChars);
         if (!cutter_.done()) return;
         // The user's edits from here on may be undone; the steps themselves may not.
         view_.document()->setUndoRedoEnabled(true);
@@ -60,6 +72,7 @@ class PendingBlocks : public QObject {
 
     QPlainTextEdit& view_;
     LineBlockCutter cutter_;
+    qsizetype stepChars_ = kFirstStepChars;
     QTimer timer_;
 };
 
@@ -75,7 +88,7 @@ void fillSourceView(QPlainTextEdit& view, std::string text) {
     view.document()->setUndoRedoEnabled(false);
     view.setPlainText(QString());
     LineBlockCutter cutter(std::move(text));
-    insertBlocks(*view.document(), cutter.next(kStepChars));
+    insertBlocks(*view.document(), cutter.next(kFirstStepChars));
     if (!cutter.done())
         new PendingBlocks(view, std::move(cutter));
     else
