@@ -45,12 +45,7 @@ open_window
 check "drag answered copy" same "$(drag "$drag_source" $((x + 200)) $((y + 110)) --files "$long")" copy
 xdotool windowactivate "$wid" 2>/dev/null
 xdotool key alt+F4
-if waitfor 5 gone "$app_pid"; then
-  wait "$app_pid"; rc=$?
-  check "closed while filling: exit 0" same "$rc" 0
-else
-  check "closed while filling: ended within 5 s" false
-fi
+check_ended "closed while filling" "$app_pid" 5
 
 # A box click and a new drop are taken while the line goes in; the new text replaces it.
 open_window
