@@ -1,4 +1,4 @@
-#include "line_blocks.h"
+#include "app/qt/line_blocks.h"
 
 #include <QLatin1StringView>
 #include <algorithm>

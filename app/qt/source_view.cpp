@@ -1,4 +1,4 @@
-#include "source_view.h"
+#include "app/qt/source_view.h"
 
 #include <QApplication>
 #include <QMimeData>
@@ -9,7 +9,7 @@
 #include <QTextDocument>
 #include <algorithm>
 
-#include "line_blocks.h"
+#include "app/qt/line_blocks.h"
 
 namespace z80::qt {
 

@@ -1,4 +1,4 @@
-#include "source_view_fill.h"
+#include "app/qt/source_view_fill.h"
 
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "line_blocks.h"
+#include "app/qt/line_blocks.h"
 
 namespace z80::qt {
 namespace {

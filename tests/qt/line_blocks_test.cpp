@@ -4,7 +4,7 @@
 #include <random>
 #include <string>
 
-#include "line_blocks.h"
+#include "app/qt/line_blocks.h"
 
 namespace z80::qt {
 namespace {

@@ -3,9 +3,9 @@
 #include <QTest>
 #include <QTextBlock>
 
-#include "line_blocks.h"
-#include "source_view.h"
-#include "window_fixture.h"
+#include "app/qt/line_blocks.h"
+#include "app/qt/source_view.h"
+#include "tests/qt/window_fixture.h"
 
 namespace z80::test {
 namespace {

@@ -3,8 +3,8 @@
 #include <QTest>
 #include <QTextBlock>
 
-#include "line_blocks.h"
-#include "window_fixture.h"
+#include "app/qt/line_blocks.h"
+#include "tests/qt/window_fixture.h"
 
 namespace z80::test {
 namespace {
