@@ -3,6 +3,7 @@
 #include <QString>
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 // How SourceView's document holds a text. Qt's text document spends some microseconds on
@@ -11,11 +12,14 @@
 // holds several whole lines, joined by line separators (U+2028, which the layout breaks
 // the line at as at a block's end), up to kBlockChars characters; a line longer than that
 // is cut into blocks of kBlockChars characters, each block after the first marked as going
-// on the line before it. Each step of the work thus costs the same, whatever the lines.
+// on the line before it. Taking in a block and showing it thus cost about the same, whatever
+// the lines.
 
 namespace z80::qt {
 
-// Blocks of whole lines end before they pass this size; longer lines are cut at it.
+// Blocks of whole lines end before they pass this size; longer lines are cut at it. The
+// layout shapes, and painting draws, every character of each block in view: a screen of
+// such blocks takes some 10 ms.
 inline constexpr qsizetype kBlockChars = 1024;
 
 // QTextBlock::userState of a block that goes on the line of the block before it.

@@ -14,9 +14,9 @@
 namespace z80::qt {
 namespace {
 
-// Each step takes in as many characters as Qt handles in about this time, judged by the
-// step before: a character of one long line costs less than one of many short lines.
-constexpr qint64 kStepMilliseconds = 20;
+// Each step takes in as many characters as Qt handled in about this time in the step
+// before: what a character costs differs with the lines it is in and with the machine.
+constexpr qint64 kStepNanoseconds = 20'000'000;
 constexpr qsizetype kFirstStepChars = qsizetype(1) << 18;  // more than any screen shows
 constexpr qsizetype kLeastStepChars = qsizetype(1) << 16;
 constexpr qsizetype kMostStepChars = qsizetype(1) << 23;
@@ -61,9 +61,9 @@ class PendingBlocks : public QObject {
         QElapsedTimer took;
         took.start();
         insertBlocks(*view_.document(), cutter_.next(stepChars_));
-        const qint64 elapsed = std::max<qint64>(took.elapsed(), 1);
+        const qint64 elapsed = std::max<qint64>(took.nsecsElapsed(), 1);
         stepChars_ =
-            std::clamp(stepChars_ * kStepMilliseconds / elapsed, kLeastStepChars, kMostStepChars);
+            std::clamp(stepChars_ * kStepNanoseconds / elapsed, kLeastStepChars, kMostStepChars);
         if (!cutter_.done()) return;
         // The user's edits from here on may be undone; the steps themselves may not.
         view_.document()->setUndoRedoEnabled(true);
