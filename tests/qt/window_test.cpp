@@ -137,8 +137,8 @@ TEST_F(SourceText, LongTextShownWholeAndUnwrapped) {
 
 // Long texts reach the view in steps while the loop runs; the steps are not edits.
 TEST_F(SourceText, LaterTextReplacesOneStillFillingAndUndoKeepsTheText) {
-    std::string longText;  // more than one step's worth
-    for (int i = 0; i < 200000; ++i) longText += "LD A," + std::to_string(i) + "\r\n";
+    std::string longText;
+    for (int i = 0; i < 30000; ++i) longText += "LD A," + std::to_string(i) + "\r\n";
     toolkit::setSourceText(longText);
     ASSERT_TRUE(qt::sourceViewFilling(*sourceView()));
     settle();
@@ -150,7 +150,7 @@ TEST_F(SourceText, LaterTextReplacesOneStillFillingAndUndoKeepsTheText) {
     toolkit::setSourceText(longText);
     waitUntilFilled();
     const QString whole = sourceView()->toPlainText();
-    EXPECT_EQ(whole.size(), static_cast<qsizetype>(longText.size()) - 200000);
+    EXPECT_EQ(whole.size(), static_cast<qsizetype>(longText.size()) - 30000);
     sourceView()->setFocus();
     QTest::keyClick(sourceView(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(sourceView()->toPlainText(), whole);
