@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <QApplication>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "app/qt/main_window.h"
+#include "app/qt/source_view.h"
 #include "app/qt/source_view_fill.h"
 #include "app/toolkit.h"
 #include "app/window_layout.h"
@@ -117,7 +119,7 @@ void benchShowingTexts(int runs) {
     auto* view = static_cast<QPlainTextEdit*>(z80::qt::findControl(z80::layout::kSourceView));
     waitForPaint(view->viewport());
     for (const Sample& sample : samples()) {
-        std::vector<double> decode, set, painted, whole, gap;
+        std::vector<double> decode, set, painted, whole, gap, copy;
         z80::DecodedText text;
         for (int run = 0; run < runs; ++run) {
             const Clock::time_point decodeStart = Clock::now();
@@ -134,16 +136,24 @@ void benchShowingTexts(int runs) {
             while (z80::qt::sourceViewFilling(*view)) QApplication::processEvents();
             whole.push_back(millisecondsSince(start));
             gap.push_back(loop.worst());
+            // What Ctrl+A, Ctrl+C makes of the whole view (X11 takes it on Ctrl+A already).
+            QTextCursor all(view->document());
+            all.select(QTextCursor::Document);
+            const Clock::time_point copyStart = Clock::now();
+            const QString copied = z80::qt::selectedLines(all);
+            copy.push_back(millisecondsSince(copyStart));
+            if (copied.size() < static_cast<qsizetype>(text.size()) / 2) std::abort();
         }
         const double decoded = median(decode);
         std::printf(
             "%s, %.1f MB of text in %zu lines: decoded in %.1f ms; set %.1f ms, first paint "
             "%.1f ms, whole text in view %.1f ms (%.1f x the decode; aim 3 s at 20 MiB), "
-            "loop stopped %.1f ms at most (aim under 100 ms); median of %d\n",
+            "loop stopped %.1f ms at most (aim under 100 ms); copying it all %.1f ms; median of "
+            "%d\n",
             sample.name, static_cast<double>(text.size()) / 1e6,
             static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')), decoded,
             median(set), median(painted), median(whole), median(whole) / decoded, median(gap),
-            runs);
+            median(copy), runs);
         std::fflush(stdout);
     }
     z80::toolkit::destroyMainWindow();
