@@ -7,9 +7,10 @@
 
 class QTextCursor;
 
-// SourceView: Qt's plain text editor over a document laid out as line_blocks.h tells, so
-// that what it gives away is the text itself: a line cut into blocks is copied whole, line
-// separators become line feeds, every other character stays as it is.
+// SourceView: Qt's plain text editor over a document laid out as line_blocks.h tells. What
+// it gives away is the text itself: a line cut into blocks is copied whole, line separators
+// become line feeds, every other character stays as it is. A triple click selects one line,
+// not the block, and a new width leaves the line counts of the blocks alone.
 
 namespace z80::qt {
 
