@@ -17,6 +17,7 @@
 #include "app/focus_order.h"
 #include "app/qt/centred_check_box.h"
 #include "app/qt/control_font.h"
+#include "app/qt/source_view.h"
 #include "app/qt/source_view_fill.h"
 #include "app/toolkit.h"
 #include "app/window_layout.h"
@@ -133,7 +134,7 @@ QCheckBox* createBox(QWidget* parent, const char* name, const char* text,
 }
 
 QPlainTextEdit* createSourceView(QWidget* parent) {
-    auto* view = new QPlainTextEdit(parent);
+    auto* view = new SourceView(parent);
     view->setObjectName(QStringLiteral("SourceView"));
     view->setAccessibleName(QString::fromLatin1(layout::kSourceViewName));
     view->setGeometry(toQRect(layout::kSourceViewRect));
@@ -238,8 +239,7 @@ void setSourceText(const DecodedText& text) {
     if (view == nullptr) return;
     view->horizontalScrollBar()->setValue(0);
     // The text is 8-bit and shown through Latin-1; CR LF becomes one line break.
-    qt::fillSourceView(*view,
-                       QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+    qt::fillSourceView(*view, text);
     view->moveCursor(QTextCursor::Start);
     view->horizontalScrollBar()->setValue(0);
     view->verticalScrollBar()->setValue(0);
