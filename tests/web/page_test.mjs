@@ -61,19 +61,24 @@ after(async () => {
   rmSync(work, {recursive: true, force: true});
 });
 
-// The view's text, by its SHA-256 and length (a 20 MiB text is not sent whole).
+// The view's text, by its SHA-256 and length (a 20 MiB text is not sent whole); whether
+// it holds any element but its blocks; whether its rows fit in 1024 characters.
 async function viewText(page) {
   return page.evaluate(async () => {
     const text = document.getElementById('source-view').textContent;
     const bytes = Uint8Array.from(text, (c) => c.charCodeAt(0));
     const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
+    // Rows of at most 1024 characters, as the Linux window shows a longer line.
+    let longestRow = 0;
+    for (const block of document.querySelectorAll('#source-view div:not(:has(div))'))
+      for (const row of block.textContent.split('\n')) longestRow = Math.max(longestRow, row.length);
     return {sha256: Array.from(digest, (b) => b.toString(16).padStart(2, '0')).join(''), length: text.length,
-            markup: document.querySelectorAll('#source-view *:not(div)').length};
+            markup: document.querySelectorAll('#source-view *:not(div)').length, rowsFit: longestRow <= 1024};
   });
 }
 const expectedView = (saved) => {
   const text = shownText(saved);
-  return {sha256: sha256(Buffer.from(text, 'latin1')), length: text.length, markup: 0};
+  return {sha256: sha256(Buffer.from(text, 'latin1')), length: text.length, markup: 0, rowsFit: true};
 };
 
 async function setBox(page, selector, ticked) {

@@ -42,25 +42,37 @@ function showFirst(current) {
   view.scrollLeft = 0;
 }
 
-// The next block: whole lines of about kStepChars characters. A much longer line is shown
-// in pieces of kPieceChars, one under the other: laid out whole, it would hold the page up
-// for seconds, and a screenful of one-line blocks must lay out quickly too.
-const kPieceChars = 2048;
+// The next block: whole lines, about kStepChars characters of them. As in the Linux
+// window, a line longer than kRowChars is shown in rows of kRowChars, one under the other
+// (laid out whole, a long line would hold the page up for seconds).
+const kRowChars = 1024;
 function nextBlock(current) {
-  const text = current.queue[0];
+  const queue = current.queue;
+  let text = queue[0];
   let cut = text.length;
-  if (text.length > kStepChars * 1.5) {
-    cut = text.lastIndexOf('\n', kStepChars) + 1;
-    if (cut === 0) {
-      const end = text.indexOf('\n', kStepChars) + 1;
-      cut = end > 0 && end <= kStepChars * 1.5 ? end : kPieceChars;
+  if (cut > kStepChars * 1.5) cut = text.lastIndexOf('\n', kStepChars) + 1 || kStepChars;
+  for (let start = 0; start < cut;) {
+    const end = text.indexOf('\n', start);
+    const lineEnd = end < 0 ? text.length : end;
+    if (lineEnd - start > kRowChars) {
+      cut = start > 0 ? start : kRowChars;
+      break;
     }
-  } else if (text.length > kPieceChars && text.indexOf('\n') < 0) {
-    cut = kPieceChars;
+    start = lineEnd + 1;
   }
-  if (cut === text.length) current.queue.shift();
-  else current.queue[0] = text.slice(cut);
+  if (cut === text.length) queue.shift();
+  else queue[0] = text.slice(cut);
   return text.slice(0, cut);
+}
+
+// Whether the queue can give a block now: the end of a long line that is shorter than a
+// row waits for the rest of its row, unless the file has ended.
+function blockReady(current) {
+  const queue = current.queue;
+  while (queue.length > 1 && queue[0].length < kRowChars && !queue[0].includes('\n'))
+    queue.splice(0, 2, queue[0] + queue[1]);
+  if (queue.length === 0) return false;
+  return current.done || queue.length > 1 || queue[0].length >= kRowChars || queue[0].includes('\n');
 }
 
 // The height of one line of the view, for the blocks not yet laid out.
@@ -99,7 +111,7 @@ function pump(current) {
   current.pumping = false;
   if (fill !== current) return;
   const start = performance.now();
-  while (current.queue.length > 0 && performance.now() - start < kStepMillis) {
+  while (blockReady(current) && performance.now() - start < kStepMillis) {
     const text = nextBlock(current);
     const lines = countLines(text);
     const block = document.createElement('div');
@@ -107,8 +119,8 @@ function pump(current) {
     block.style.setProperty('--height', `${lines * lineHeight}px`);
     appendBlock(current, block, lines);
   }
-  if (current.queue.length > 0) schedulePump(current);
-  else if (current.done) finishFill(current);
+  if (blockReady(current)) schedulePump(current);
+  else if (current.done) finishFill(current);  // else the next text schedules it
 }
 
 function schedulePump(current) {
@@ -168,7 +180,8 @@ function decodeFile(file) {
       showFirst(current);
       current.done = true;
       if (data.saved) saveText(data.saved, current.name);
-      if (!current.pumping && current.queue.length === 0) finishFill(current);
+      if (current.queue.length > 0) schedulePump(current);
+      else if (!current.pumping) finishFill(current);
     } else {  // unreadable, or the decoder failed: nothing more changes
       current.worker.terminate();
       fill = null;
