@@ -1,0 +1,114 @@
+#pragma once
+
+// The record loop of the vector kernels, written once for every instruction set. Each
+// kernel's file instantiates it with its own operations on 64 input bytes:
+//   V::kWidth                 bytes of one vector;
+//   V::classify(p)            ChunkMasks of p[0, 64): bit i of specials set when p[i]
+//                             is not a character that stands for itself (a zero byte, a
+//                             token or a control code, but not 0A), of zeros when it is 0;
+//   V::copyPlain(out, src)    copies kWidth bytes, turning 0A into a tab on the way.
+// Bodies are mostly characters that stand for themselves: those are copied in runs,
+// kWidth bytes at a time, and only the special bytes are walked one by one. Internal
+// linkage, as in record_kernel_steps.h.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "record_kernel.h"
+#include "record_kernel_steps.h"
+
+namespace z80 {
+namespace {
+namespace runs {
+
+struct ChunkMasks {
+    std::uint64_t specials;  // see V::classify
+    std::uint64_t zeros;
+};
+
+// The bytes of the line numbers that follow the terminators among a chunk's zero bytes,
+// for a chunk that begins inside a body. Every zero byte is a terminator unless it is
+// itself part of such a line number (as the high byte of every number below 256 is).
+[[gnu::always_inline]] inline std::uint64_t lineNumberBytes(std::uint64_t zeros) {
+    std::uint64_t terminators = zeros;
+    if (((zeros << 1 | zeros << 2) & zeros) != 0) {
+        terminators = 0;
+        for (std::uint64_t left = zeros; left != 0;) {
+            const auto at = static_cast<unsigned>(__builtin_ctzll(left));
+            terminators |= std::uint64_t{1} << at;
+            left &= ~(std::uint64_t{7} << at);  // the terminator and the number after it
+        }
+    }
+    return terminators << 1 | terminators << 2;
+}
+
+// Copies the n plain bytes at src, in whole vectors: it writes up to kWidth - 1 bytes
+// past out + n and reads as far past src + n.
+template <class V>
+[[gnu::always_inline]] inline char* copyRun(char* out, const std::uint8_t* src, unsigned n) {
+    for (unsigned at = 0;; at += V::kWidth) {
+        V::copyPlain(out + at, src + at);
+        if (at + V::kWidth >= n) break;
+    }
+    return out + n;
+}
+
+template <class V>
+char* decodeRecordsRuns(const SlotTables& tables, RecordState& state, const std::uint8_t* bytes,
+                          std::size_t count, char* out) {
+    const std::uint8_t* p = bytes;
+    const std::uint8_t* const end = bytes + count;
+    // The block may begin inside a line number.
+    while (p < end &&
+           (state.where == RecordPlace::NumberLow || state.where == RecordPlace::NumberHigh)) {
+        out = decodeRecordsScalar(tables, state, p++, 1, out);
+    }
+    if (state.where == RecordPlace::Ended) return out;
+
+    // In a body from here on. A chunk of 64 bytes is classified at once; a run copy at
+    // its end reads up to kWidth - 1 bytes past it, and a line number read after a
+    // terminator at its end two bytes past it, so the chunk must have that much behind.
+    // The line numbers' bytes are taken out of the chunk's special bytes beforehand, so
+    // that the walk from one special byte to the next waits for nothing but the mask.
+    // (Writing terminators without a branch, as special bytes whose slot is the line end,
+    // measured slower: the skip after them then waits for the byte's load.)
+    constexpr std::ptrdiff_t kReach = 64 + (V::kWidth > 2 ? V::kWidth : 2);
+    const Slot* const slots = tables.tokens;
+    const Slot* const numbers = tables.lineNumbers;
+    const Slot numberMask = state.includeLineNumbers ? ~Slot{0} : 0;
+    std::size_t lines = state.lineCount;  // a local: stores through out may alias state
+    while (end - p >= kReach) {
+        const ChunkMasks masks = V::classify(p);
+        std::uint64_t specials = masks.specials & ~lineNumberBytes(masks.zeros);
+        unsigned start = 0;  // the first byte of the chunk not yet decoded
+        while (specials != 0) {
+            const auto at = static_cast<unsigned>(__builtin_ctzll(specials));
+            out = copyRun<V>(out, p + start, at - start);
+            const std::uint8_t b = p[at];
+            specials &= specials - 1;
+            if (b != 0) {
+                out = putSlot(out, slots[b]);
+                start = at + 1;
+                continue;
+            }
+            out = putSlot(out, slots[0]);  // the line end
+            const auto number = static_cast<std::uint16_t>(p[at + 1] | p[at + 2] << 8);
+            if (number == 0xFFFF) {  // the end marker
+                state.lineCount = lines;
+                state.where = RecordPlace::Ended;
+                return out;
+            }
+            out = putSlot(out, numbers[number] & numberMask);
+            ++lines;
+            start = at + 3;
+        }
+        if (start < 64) out = copyRun<V>(out, p + start, 64 - start);
+        p += start > 64 ? start : 64;
+    }
+    state.lineCount = lines;
+    return decodeRecordsScalar(tables, state, p, static_cast<std::size_t>(end - p), out);
+}
+
+}  // namespace runs
+}  // namespace
+}  // namespace z80
