@@ -51,6 +51,7 @@ struct Avx2 {
     // Bytes 80 to E5 are the tokens: as signed bytes, -128 to -27.
     [[gnu::always_inline]] static ChunkMasks classify(const std::uint8_t* p) {
         ChunkMasks masks{0, 0, 0};
+#pragma GCC unroll 2
         for (unsigned at = 0; at < kChunk; at += 32) {
             const __m256i v = load(p + at);
             const __m256i token = _mm256_cmpgt_epi8(bytes(-26), v);
@@ -86,6 +87,7 @@ struct Avx2 {
         const __m256i bit =
             _mm256_shuffle_epi8(_mm256_set1_epi64x(kBitOfByte), _mm256_and_si256(v, bytes(7)));
         __m256i length = _mm256_setzero_si256();
+#pragma GCC unroll 3
         for (int plane = 0; plane < 3; ++plane) {
             const __m256i low = _mm256_broadcastsi128_si256(
                 _mm_load_si128(reinterpret_cast<const __m128i*>(tables.lengthBits[plane][0])));
@@ -121,52 +123,77 @@ struct Avx2 {
         return _mm256_add_epi8(x, _mm256_shuffle_epi8(lowLane, bytes(15)));
     }
 
+    // The lengths of the 32 bytes at p, and the slot indices when kNumbers.
+    template <bool kNumbers>
+    [[gnu::always_inline]] static __m256i lay32(const std::uint8_t* p, std::uint32_t lowBits,
+                                                std::uint32_t highBits, const SlotTables& tables,
+                                                std::uint8_t* plain, std::uint32_t* slotIndex) {
+        const __m256i v = load(p);
+        const __m256i tabs = _mm256_add_epi8(v, _mm256_cmpeq_epi8(v, bytes(0x0A)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(plain), tabs);
+        const __m256i lows = expandBits(lowBits);
+        const __m256i highs = expandBits(highBits);
+        __m256i length = _mm256_andnot_si256(_mm256_or_si256(lows, highs), textLengths(v, tables));
+        if constexpr (kNumbers) {
+            const __m256i before = load(p - 1);
+            // As 16-bit lanes, the loads at p - 1 and p hold the numbers that end at the
+            // even and at the odd bytes.
+            const __m256i numbers =
+                _mm256_or_si256(numberLengths(before), _mm256_slli_epi16(numberLengths(v), 8));
+            length = _mm256_or_si256(length, _mm256_and_si256(highs, numbers));
+            // Slot indices: a number's two bytes at its high byte, 65536 + b elsewhere. The
+            // 64-bit permutes undo the lane order of the unpacks.
+            const __m256i index0 =
+                _mm256_permute4x64_epi64(_mm256_blendv_epi8(v, before, highs), 0xD8);
+            const __m256i index1 = _mm256_permute4x64_epi64(_mm256_and_si256(v, highs), 0xD8);
+            const __m256i index2 =
+                _mm256_permute4x64_epi64(_mm256_andnot_si256(highs, bytes(1)), 0xD8);
+            const __m256i zero = _mm256_setzero_si256();
+            const __m256i words[4] = {
+                _mm256_permute4x64_epi64(_mm256_unpacklo_epi8(index0, index1), 0xD8),
+                _mm256_permute4x64_epi64(_mm256_unpacklo_epi8(index2, zero), 0xD8),
+                _mm256_permute4x64_epi64(_mm256_unpackhi_epi8(index0, index1), 0xD8),
+                _mm256_permute4x64_epi64(_mm256_unpackhi_epi8(index2, zero), 0xD8)};
+            auto* index = reinterpret_cast<__m256i*>(slotIndex);
+            _mm256_storeu_si256(index + 0, _mm256_unpacklo_epi16(words[0], words[1]));
+            _mm256_storeu_si256(index + 1, _mm256_unpackhi_epi16(words[0], words[1]));
+            _mm256_storeu_si256(index + 2, _mm256_unpacklo_epi16(words[2], words[3]));
+            _mm256_storeu_si256(index + 3, _mm256_unpackhi_epi16(words[2], words[3]));
+        }
+        return length;
+    }
+
+    // Stores the offsets of 32 bytes with these lengths, from base.
+    [[gnu::always_inline]] static __m256i storeOffsets(__m256i length, __m256i base,
+                                                       std::uint16_t* offsets) {
+        const __m256i ends = prefixSum(length);
+        const __m256i starts = _mm256_sub_epi8(ends, length);
+        auto* to = reinterpret_cast<__m256i*>(offsets);
+        _mm256_storeu_si256(to, _mm256_add_epi16(_mm256_cvtepu8_epi16(_mm256_castsi256_si128(starts)), base));
+        _mm256_storeu_si256(to + 1, _mm256_add_epi16(_mm256_cvtepu8_epi16(_mm256_extracti128_si256(starts, 1)), base));
+        return ends;
+    }
+
     template <bool kNumbers>
     [[gnu::always_inline]] static unsigned layout(const std::uint8_t* p, const ChunkRecords& records,
                                                   const SlotTables& tables, ChunkLayout& layout) {
-        unsigned base = 0;
-        for (unsigned at = 0; at < kChunk; at += 32) {
-            const __m256i v = load(p + at);
-            const __m256i tabs = _mm256_add_epi8(v, _mm256_cmpeq_epi8(v, bytes(0x0A)));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(layout.plain + at), tabs);
-            const __m256i lows = expandBits(static_cast<std::uint32_t>(records.numberLows >> at));
-            const __m256i highs = expandBits(static_cast<std::uint32_t>(records.numberHighs >> at));
-            __m256i length = _mm256_andnot_si256(_mm256_or_si256(lows, highs), textLengths(v, tables));
-            if constexpr (kNumbers) {
-                const __m256i before = load(p + at - 1);
-                // As 16-bit lanes, the loads at p - 1 and p hold the numbers that end at the
-                // even and at the odd bytes.
-                const __m256i numbers = _mm256_or_si256(
-                    numberLengths(before), _mm256_slli_epi16(numberLengths(v), 8));
-                length = _mm256_or_si256(length, _mm256_and_si256(highs, numbers));
-                // Slot indices: a number's two bytes at its high byte, 65536 + b elsewhere.
-                const __m256i index0 = _mm256_permute4x64_epi64(_mm256_blendv_epi8(v, before, highs), 0xD8);
-                const __m256i index1 = _mm256_permute4x64_epi64(_mm256_and_si256(v, highs), 0xD8);
-                const __m256i index2 = _mm256_permute4x64_epi64(_mm256_andnot_si256(highs, bytes(1)), 0xD8);
-                const __m256i zero = _mm256_setzero_si256();
-                const __m256i words[4] = {
-                    _mm256_permute4x64_epi64(_mm256_unpacklo_epi8(index0, index1), 0xD8),
-                    _mm256_permute4x64_epi64(_mm256_unpacklo_epi8(index2, zero), 0xD8),
-                    _mm256_permute4x64_epi64(_mm256_unpackhi_epi8(index0, index1), 0xD8),
-                    _mm256_permute4x64_epi64(_mm256_unpackhi_epi8(index2, zero), 0xD8)};
-                auto* index = reinterpret_cast<__m256i*>(layout.slotIndex + at);
-                _mm256_storeu_si256(index + 0, _mm256_unpacklo_epi16(words[0], words[1]));
-                _mm256_storeu_si256(index + 1, _mm256_unpackhi_epi16(words[0], words[1]));
-                _mm256_storeu_si256(index + 2, _mm256_unpacklo_epi16(words[2], words[3]));
-                _mm256_storeu_si256(index + 3, _mm256_unpackhi_epi16(words[2], words[3]));
-            }
-            const __m256i ends = prefixSum(length);
-            const __m256i starts = _mm256_sub_epi8(ends, length);
-            const __m256i offset = _mm256_set1_epi16(static_cast<short>(base));
-            auto* offsets = reinterpret_cast<__m256i*>(layout.offsets + at);
-            _mm256_storeu_si256(offsets,
-                                _mm256_add_epi16(_mm256_cvtepu8_epi16(_mm256_castsi256_si128(starts)), offset));
-            _mm256_storeu_si256(offsets + 1,
-                                _mm256_add_epi16(_mm256_cvtepu8_epi16(_mm256_extracti128_si256(starts, 1)), offset));
-            base += static_cast<unsigned>(_mm256_extract_epi8(ends, 31));
-        }
-        layout.offsets[kChunk] = static_cast<std::uint16_t>(base);
-        return base;
+        const auto lows = records.numberLows;
+        const auto highs = records.numberHighs;
+        const __m256i first = lay32<kNumbers>(p, static_cast<std::uint32_t>(lows),
+                                              static_cast<std::uint32_t>(highs), tables,
+                                              layout.plain, layout.slotIndex);
+        const __m256i second = lay32<kNumbers>(p + 32, static_cast<std::uint32_t>(lows >> 32),
+                                               static_cast<std::uint32_t>(highs >> 32), tables,
+                                               layout.plain + 32, layout.slotIndex + 32);
+        const __m256i firstEnds = storeOffsets(first, _mm256_setzero_si256(), layout.offsets);
+        // The second half starts where the first ends: its last byte, as 16-bit lanes.
+        const __m256i firstLength = _mm256_shuffle_epi8(
+            _mm256_permute2x128_si256(firstEnds, firstEnds, 0x11), _mm256_set1_epi16(static_cast<short>(0x800F)));
+        const __m256i secondEnds = storeOffsets(second, firstLength, layout.offsets + 32);
+        const unsigned length = static_cast<unsigned>(_mm256_extract_epi8(firstEnds, 31)) +
+                                static_cast<unsigned>(_mm256_extract_epi8(secondEnds, 31));
+        layout.offsets[kChunk] = static_cast<std::uint16_t>(length);
+        return length;
     }
 
     [[gnu::always_inline]] static void copyRun(char* out, const std::uint8_t* src) {
