@@ -36,25 +36,15 @@ double bestCopySeconds = 1e9;
 // start 16 bytes into a page.
 char* outputBuffer = nullptr;
 
-enum Source { kFromMemory, kFromFile };
-
-// The kernels measured from memory: every path, and the kernels of before the prefix sums.
-struct Kernel {
-    const char* name;
-    z80::RecordKernel kernel;
-    bool supported;
-};
-constexpr int kPathCount = std::size(z80::kAllKernelPaths);
-constexpr int kKernelCount = kPathCount + 2;
-Kernel kernels[kKernelCount];
-
-// A dense source (short lines, many tokens) and a sparse one (long, mostly plain lines).
+// A dense source (short lines, many tokens) and a sparse one (long, mostly plain lines);
+// the file holds the dense one.
 enum Density { kDense, kSparse };
 constexpr const char* kDensityNames[] = {"dense", "sparse"};
 std::uint8_t* sourceBytes[2] = {nullptr, nullptr};
 
-double bestSeconds[kPathCount][2][2];          // [path][source][line numbers], dense source
-double bestMemorySeconds[kKernelCount][2][2];  // [kernel][density][line numbers]
+constexpr int kPathCount = std::size(z80::kAllKernelPaths);
+double bestMemorySeconds[kPathCount][2][2];  // [path][density][line numbers]
+double bestFileSeconds[kPathCount][2];       // [path][line numbers]
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -112,20 +102,21 @@ std::size_t decodeFromMemory(z80::RecordKernel kernel, Density density, bool num
     return state.lineCount;
 }
 
-void BM_DecodeMemory(benchmark::State& state, int kernel, Density density, bool numbers) {
-    double& best = bestMemorySeconds[kernel][density][numbers];
+void BM_DecodeMemory(benchmark::State& state, z80::KernelPath path, Density density, bool numbers) {
+    const z80::RecordKernel kernel = z80::recordKernelFor(path);
+    double& best = bestMemorySeconds[static_cast<int>(path)][density][numbers];
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(decodeFromMemory(kernels[kernel].kernel, density, numbers));
+        benchmark::DoNotOptimize(decodeFromMemory(kernel, density, numbers));
         best = std::min(best, secondsSince(start));
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kSourceSize));
-    state.SetLabel(kernels[kernel].name);
+    state.SetLabel(z80::kernelPathName(path));
 }
 
 void BM_DecodeFile(benchmark::State& state, z80::KernelPath path, bool numbers) {
     z80::forceKernelPath(path);
-    double& best = bestSeconds[static_cast<int>(path)][kFromFile][numbers];
+    double& best = bestFileSeconds[static_cast<int>(path)][numbers];
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         z80::DecodeResult result = z80::decodeSourceFile(sourcePath, numbers);
@@ -143,26 +134,21 @@ void registerBenchmarks() {
     benchmark::RegisterBenchmark("BM_CopyBlocks", BM_CopyBlocks)
         ->Unit(benchmark::kMillisecond)
         ->MinTime(1.0);
-    for (int kernel = 0; kernel < kKernelCount; ++kernel) {
-        if (!kernels[kernel].supported) {
-            std::printf("%s: not measured, this processor or system cannot run it\n",
-                        kernels[kernel].name);
+    for (const z80::KernelPath path : z80::kAllKernelPaths) {
+        const std::string name = z80::kernelPathName(path);
+        if (!z80::kernelPathSupported(path)) {
+            std::printf("%s: not measured, this processor or system cannot run it\n", name.c_str());
             continue;
         }
         for (const Density density : {kDense, kSparse}) {
             for (const bool numbers : {false, true}) {
-                const std::string full = std::string("BM_Decode/") + kernels[kernel].name +
-                                         "/memory/" + kDensityNames[density] +
+                const std::string full = "BM_Decode/" + name + "/memory/" + kDensityNames[density] +
                                          (numbers ? "/numbers" : "");
-                benchmark::RegisterBenchmark(full.c_str(), BM_DecodeMemory, kernel, density,
-                                             numbers)
+                benchmark::RegisterBenchmark(full.c_str(), BM_DecodeMemory, path, density, numbers)
                     ->Unit(benchmark::kMillisecond)
                     ->MinTime(0.5);
             }
         }
-    }
-    for (const z80::KernelPath path : z80::kAllKernelPaths) {
-        if (!z80::kernelPathSupported(path)) continue;
         for (const bool numbers : {false, true}) {
             const std::string full = std::string("BM_Decode/") + z80::kernelPathName(path) +
                                      "/file" + (numbers ? "/numbers" : "");
@@ -181,43 +167,40 @@ void reportPaths() {
     const double copy = rate(bestCopySeconds);
     std::printf(
         "\nfrom memory, MB/s of source (x the 4096-byte copy, %.0f MB/s in this run)\n"
-        "%-12s %16s %16s %16s %16s\n",
-        copy, "kernel", "dense", "dense -n", "sparse", "sparse -n");
-    for (int kernel = 0; kernel < kKernelCount; ++kernel) {
-        if (!kernels[kernel].supported) continue;
-        std::printf("%-12s", kernels[kernel].name);
+        "%-8s %16s %16s %16s %16s\n",
+        copy, "path", "dense", "dense -n", "sparse", "sparse -n");
+    for (const z80::KernelPath path : z80::kAllKernelPaths) {
+        if (!z80::kernelPathSupported(path)) continue;
+        std::printf("%-8s", z80::kernelPathName(path));
         for (const Density density : {kDense, kSparse})
             for (const bool numbers : {false, true}) {
-                const double r = rate(bestMemorySeconds[kernel][density][numbers]);
+                const double r = rate(bestMemorySeconds[static_cast<int>(path)][density][numbers]);
                 std::printf(" %8.0f (%.3f)", r, r / copy);
             }
         std::printf("\n");
     }
-    // The best prefix-sum path against the best of the kernels it replaced.
-    auto best = [&](int from, int to, Density density, bool numbers) {
-        double seconds = 1e9;
-        for (int kernel = from; kernel < to; ++kernel)
-            if (kernels[kernel].supported)
-                seconds = std::min(seconds, bestMemorySeconds[kernel][density][numbers]);
-        return seconds;
-    };
-    std::printf("best path against the best run-walking kernel:");
+    // The best path on each source.
+    std::printf("best path:");
     for (const Density density : {kDense, kSparse})
-        for (const bool numbers : {false, true})
-            std::printf("  %s%s %.2fx", kDensityNames[density], numbers ? " -n" : "",
-                        best(kPathCount, kKernelCount, density, numbers) /
-                            best(0, kPathCount, density, numbers));
-    std::printf("  (aim >= 2)\n");
+        for (const bool numbers : {false, true}) {
+            double seconds = 1e9;
+            for (const auto& path : bestMemorySeconds)
+                seconds = std::min(seconds, path[density][numbers]);
+            std::printf("  %s%s %.0f MB/s (%.3f)", kDensityNames[density], numbers ? " -n" : "",
+                        rate(seconds), rate(seconds) / copy);
+        }
+    std::printf("\n");
     std::printf("\nfrom the file (dense), MB/s of source (x the 4096-byte copy)\n");
     for (const z80::KernelPath path : z80::kAllKernelPaths) {
-        const double(&s)[2][2] = bestSeconds[static_cast<int>(path)];
-        if (s[kFromFile][0] >= 1e9) continue;
-        std::printf("%-12s %8.0f (%.3f) %8.0f (%.3f) -n\n", z80::kernelPathName(path),
-                    rate(s[kFromFile][0]), rate(s[kFromFile][0]) / copy, rate(s[kFromFile][1]),
-                    rate(s[kFromFile][1]) / copy);
+        const double(&s)[2] = bestFileSeconds[static_cast<int>(path)];
+        if (s[0] >= 1e9) continue;
+        std::printf("%-8s %8.0f (%.3f) %8.0f (%.3f) -n\n", z80::kernelPathName(path), rate(s[0]),
+                    rate(s[0]) / copy, rate(s[1]), rate(s[1]) / copy);
     }
-    std::printf("baselines: 4096-byte blocks copied in memory %.0f MB/s; read from the file %.0f MB/s (%.3f)\n",
-                copy, rate(bestBaselineSeconds), rate(bestBaselineSeconds) / copy);
+    std::printf(
+        "baselines: 4096-byte blocks copied in memory %.0f MB/s; read from the file %.0f MB/s "
+        "(%.3f)\n",
+        copy, rate(bestBaselineSeconds), rate(bestBaselineSeconds) / copy);
 }
 
 long peakResidentKiB() {
@@ -255,8 +238,10 @@ void reportCliAgainstCopy(const char* cli) {
     const std::string text = sourcePath + ".txt";
     const double convert = timeCommand(std::string(cli) + " '" + sourcePath + "'");
     const double copy = timeCommand("cp '" + text + "' '" + text + ".copy'");
-    std::printf("z80recode-cli FILE: %.1f ms; cp FILE.txt: %.1f ms; ratio %.2f (aim <= 3)\n",
-                convert * 1e3, copy * 1e3, convert / copy);
+    std::printf(
+        "z80recode-cli FILE: %.1f ms (%.3f of the 4096-byte copy); cp FILE.txt: %.1f ms; "
+        "ratio %.2f (aim <= 3)\n",
+        convert * 1e3, bestCopySeconds / convert, copy * 1e3, convert / copy);
     std::filesystem::remove(text + ".copy");
 }
 
@@ -279,23 +264,11 @@ int main(int argc, char** argv) {
         std::memcpy(sourceBytes[density], source.data(), kSourceSize);
     }
     outputBuffer = static_cast<char*>(std::aligned_alloc(kPageSize, kOutputSize));
-    for (int path = 0; path < kPathCount; ++path) {
-        const z80::KernelPath p = z80::kAllKernelPaths[path];
-        const bool supported = z80::kernelPathSupported(p);
-        kernels[path] = {z80::kernelPathName(p), supported ? z80::recordKernelFor(p) : nullptr,
-                         supported};
-    }
-#if defined(__x86_64__)
-    kernels[kPathCount] = {"SSE2 runs", z80::decodeRecordsSse2Runs, true};
-    kernels[kPathCount + 1] = {"AVX2 runs", z80::decodeRecordsAvx2Runs,
-                               z80::kernelPathSupported(z80::KernelPath::Avx2)};
-#endif
     z80::buildTokenTable();
     z80::buildSlotTables();
-    for (auto& path : bestSeconds)
-        for (auto& from : path) from[0] = from[1] = 1e9;
-    for (auto& kernel : bestMemorySeconds)
-        for (auto& density : kernel) density[0] = density[1] = 1e9;
+    for (auto& path : bestMemorySeconds)
+        for (auto& density : path) density[0] = density[1] = 1e9;
+    for (auto& path : bestFileSeconds) path[0] = path[1] = 1e9;
 
     const z80::KernelPath chosen = z80::activeKernelPath();
     std::printf("path chosen for this machine: %s\n", z80::kernelPathName(chosen));
@@ -307,12 +280,14 @@ int main(int argc, char** argv) {
     for (std::uint8_t* bytes : sourceBytes) std::free(bytes);
     std::free(outputBuffer);
 
-    bestDecodeSeconds = bestSeconds[static_cast<int>(chosen)][kFromFile][0];
+    bestDecodeSeconds = bestFileSeconds[static_cast<int>(chosen)][0];
     const double mb = static_cast<double>(kSourceSize) / 1e6;
     std::printf(
-        "\ninput %.1f MB; decode (%s, file) %.0f MB/s; baseline (4096-byte reads, no decoding) "
-        "%.0f MB/s; ratio %.2f (aim >= 0.33, decode aim >= 1000 MB/s)\n",
-        mb, z80::kernelPathName(chosen), mb / bestDecodeSeconds, mb / bestBaselineSeconds,
+        "\ninput %.1f MB; decode (%s, file) %.0f MB/s (%.3f of the 4096-byte copy); baseline "
+        "(4096-byte reads, no decoding) %.0f MB/s; ratio %.2f (aim >= 0.33, decode aim >= 1000 "
+        "MB/s)\n",
+        mb, z80::kernelPathName(chosen), mb / bestDecodeSeconds,
+        bestCopySeconds / bestDecodeSeconds, mb / bestBaselineSeconds,
         bestBaselineSeconds / bestDecodeSeconds);
     reportPeakMemory();
     if (argc > 1) reportCliAgainstCopy(argv[1]);

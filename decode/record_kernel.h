@@ -47,13 +47,6 @@ char* decodeRecordsSse2(const SlotTables& tables, RecordState& state, const std:
 char* decodeRecordsAvx2(const SlotTables& tables, RecordState& state, const std::uint8_t* bytes,
                         std::size_t count, char* out);
 
-// Today's vector kernels, which walk the special bytes one after the other; kept while
-// the benchmark compares the two.
-char* decodeRecordsSse2Runs(const SlotTables& tables, RecordState& state,
-                            const std::uint8_t* bytes, std::size_t count, char* out);
-char* decodeRecordsAvx2Runs(const SlotTables& tables, RecordState& state,
-                            const std::uint8_t* bytes, std::size_t count, char* out);
-
 // The end of the file, where the last block left off; writes at most 16 bytes.
 char* finishRecords(const SlotTables& tables, RecordState& state, char* out);
 

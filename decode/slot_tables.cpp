@@ -27,13 +27,6 @@ std::unique_ptr<SlotTables> makeSlotTables() {
     // A zero byte ends the body and is never looked up as a token; in its place the
     // text it ends the line with, for kernels that write every special byte alike.
     tables->tokens[0] = packSlot("\r\n");
-    for (std::size_t i = 0; i < 256; ++i) {
-        const auto length = static_cast<std::uint8_t>(tables->tokens[i] >> kSlotLengthShift);
-        tables->lengths[i] = length;
-        for (std::size_t bit = 0; bit < 3; ++bit)
-            if ((length >> bit & 1) != 0)
-                tables->lengthBits[bit][i / 128][i / 8 % 16] |= static_cast<std::uint8_t>(1u << i % 8);
-    }
     // Indexed by the two bytes as they stand in the file: 8000 to FFFF are the negative
     // numbers. FFFF is the end marker and is never looked up.
     for (std::size_t bits = 0; bits < 65536; ++bits) {

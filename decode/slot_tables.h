@@ -1,7 +1,6 @@
 #pragma once
 
 #include <bit>
-#include <cstddef>
 #include <cstdint>
 
 namespace z80 {
@@ -15,22 +14,12 @@ using Slot = std::uint64_t;
 // Plain arrays, not std::array: the AVX2 kernel reads these and may not use inline
 // library code.
 struct SlotTables {
+    Slot tokens[256];         // by body byte: its token table text
     Slot lineNumbers[65536];  // by the line number's two bytes: the number and a space
-    Slot tokens[256];         // by body byte: its token table text; right after the numbers,
-                              // so that one index from lineNumbers reaches either
-    // The length of every body byte's text (a zero byte: the line end's two), and the same
-    // lengths as bit planes for byte shuffles: bit k of the length of byte value b is bit
-    // b % 8 of lengthBits[k][b / 128][b / 8 % 16].
-    std::uint8_t lengths[256];
-    alignas(16) std::uint8_t lengthBits[3][2][16];
 };
 
 // Where a slot's length is: its last byte in memory.
 constexpr int kSlotLengthShift = std::endian::native == std::endian::little ? 56 : 0;
-
-// The index from lineNumbers of the token slots.
-constexpr std::uint32_t kTokenSlotIndex = 65536;
-static_assert(offsetof(SlotTables, tokens) == kTokenSlotIndex * sizeof(Slot));
 
 // Builds the tables from the token table on the first call; later calls return them.
 const SlotTables& buildSlotTables();
