@@ -1,4 +1,4 @@
-#include "main_line.h"
+#include "app/main_line.h"
 
 // The program takes no arguments; only its own path is passed on to the toolkit.
 int main(int /*argc*/, char** argv) {

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "source_generator.h"
+#include "bench/source_generator.h"
 
 extern char** environ;
 

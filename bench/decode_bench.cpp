@@ -13,12 +13,12 @@
 #include <fstream>
 #include <string>
 
-#include "file_access.h"
-#include "record_kernel.h"
-#include "slot_tables.h"
-#include "source_decoder.h"
-#include "source_generator.h"
-#include "token_table.h"
+#include "bench/source_generator.h"
+#include "decode/record_kernel.h"
+#include "decode/slot_tables.h"
+#include "decode/token_table.h"
+#include "files/file_access.h"
+#include "files/source_file.h"
 
 namespace {
 

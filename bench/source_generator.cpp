@@ -1,4 +1,4 @@
-#include "source_generator.h"
+#include "bench/source_generator.h"
 
 #include <cstdint>
 #include <random>

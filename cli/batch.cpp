@@ -1,4 +1,4 @@
-#include "batch.h"
+#include "cli/batch.h"
 
 #include <algorithm>
 #include <atomic>
@@ -9,7 +9,8 @@
 #include <thread>
 #include <tuple>
 
-#include "file_access.h"
+#include "files/decoded_text_file.h"
+#include "files/file_access.h"
 
 namespace z80::cli {
 
@@ -61,7 +62,7 @@ std::vector<bool> outputsThatAreInputs(const std::vector<std::string>& files) {
     }
     std::vector<bool> clash(files.size(), false);
     for (std::size_t i = 0; i < files.size(); ++i) {
-        const std::string output = files[i] + ".txt";
+        const std::string output = textFilePathFor(files[i]);
         if (names.count(output) != 0) {
             clash[i] = true;
             continue;

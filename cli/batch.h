@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "convert.h"
+#include "cli/convert.h"
 
 namespace z80::cli {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "file_access.h"
+#include "files/file_access.h"
 
 namespace z80::cli {
 

@@ -6,14 +6,15 @@
 #include <vector>
 
 #ifdef _WIN32
-#include "wide_text_win32.h"
+#include "files/wide_text_win32.h"
 #endif
 
-#include "batch.h"
-#include "convert.h"
-#include "file_access.h"
-#include "messages.h"
-#include "options.h"
+#include "cli/batch.h"
+#include "cli/convert.h"
+#include "cli/messages.h"
+#include "cli/options.h"
+#include "files/decoded_text_file.h"
+#include "files/file_access.h"
 
 namespace {
 
@@ -53,9 +54,9 @@ int convertAll(const Options& options) {
         files.size(), jobs,
         [&](std::size_t i) {
             if (!clash[i]) return convertToFile(files[i], options.lineNumbers);
-            return Outcome{
-                false, messageLine(files[i], shownPath(files[i]) + ".txt is also given as a FILE; "
-                                                                   "not converted")};
+            return Outcome{false, messageLine(files[i], shownPath(z80::textFilePathFor(files[i])) +
+                                                            " is also given as a FILE; "
+                                                            "not converted")};
         },
         [](const Outcome& outcome) { printError(outcome.messages); });
     return allDone ? 0 : 1;

@@ -1,4 +1,4 @@
-#include "overlapped_writer.h"
+#include "cli/overlapped_writer.h"
 
 #include <cstring>
 #include <new>

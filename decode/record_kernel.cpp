@@ -1,4 +1,4 @@
-#include "record_kernel.h"
+#include "decode/record_kernel.h"
 
 #include <atomic>
 

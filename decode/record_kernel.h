@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "slot_tables.h"
+#include "decode/slot_tables.h"
 
 namespace z80 {
 

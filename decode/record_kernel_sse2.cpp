@@ -2,7 +2,7 @@
 
 #include <emmintrin.h>
 
-#include "record_kernel_vector.h"
+#include "decode/record_kernel_vector.h"
 
 namespace z80 {
 namespace {

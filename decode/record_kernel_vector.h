@@ -14,8 +14,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "record_kernel.h"
-#include "record_kernel_steps.h"
+#include "decode/record_kernel.h"
+#include "decode/record_kernel_steps.h"
 
 namespace z80 {
 namespace {

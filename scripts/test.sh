@@ -28,9 +28,11 @@ if [ "$(id -u)" -eq 0 ]; then
   step "unit tests as an ordinary user"
   # A copy in a fresh folder, since nobody may not reach the build folder.
   userdir=$(mktemp -d)
-  install -m 755 build/linux/tests/decode_tests "$userdir/"
+  install -m 755 build/linux/tests/decode_tests build/linux/tests/files_tests "$userdir/"
   chmod 755 "$userdir"
-  runuser -u nobody -- env TMPDIR=/tmp HOME=/tmp "$userdir/decode_tests" --gtest_brief=1
+  for t in decode_tests files_tests; do
+    runuser -u nobody -- env TMPDIR=/tmp HOME=/tmp "$userdir/$t" --gtest_brief=1
+  done
   rm -rf "$userdir"
 fi
 

@@ -1,4 +1,4 @@
-#include "main_window.h"
+#include "app/qt/main_window.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -11,13 +11,13 @@
 #include <QWidget>
 #include <QWindow>
 
-#include "centred_check_box.h"
-#include "control_font.h"
-#include "event_queue.h"
-#include "focus_order.h"
-#include "source_view_fill.h"
-#include "toolkit.h"
-#include "window_layout.h"
+#include "app/event_queue.h"
+#include "app/focus_order.h"
+#include "app/qt/centred_check_box.h"
+#include "app/qt/control_font.h"
+#include "app/qt/source_view_fill.h"
+#include "app/toolkit.h"
+#include "app/window_layout.h"
 
 namespace z80::qt {
 namespace {

@@ -1,4 +1,4 @@
-#include "source_view_fill.h"
+#include "app/qt/source_view_fill.h"
 
 #include <QPlainTextEdit>
 #include <QTextCursor>

@@ -1,10 +1,10 @@
-#include "main_window.h"
+#include "app/win32/main_window.h"
 
-#include "queued_events.h"
-#include "resource_ids.h"
-#include "source_view.h"
-#include "wide_text_win32.h"
-#include "window_layout.h"
+#include "app/win32/queued_events.h"
+#include "app/win32/resource_ids.h"
+#include "app/win32/source_view.h"
+#include "app/window_layout.h"
+#include "files/wide_text_win32.h"
 
 namespace z80::win32 {
 namespace {

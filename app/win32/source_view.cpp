@@ -1,4 +1,4 @@
-#include "source_view.h"
+#include "app/win32/source_view.h"
 
 #include <commctrl.h>
 #include <richedit.h>

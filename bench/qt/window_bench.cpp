@@ -16,13 +16,13 @@
 #include <string>
 #include <vector>
 
-#include "main_window.h"
-#include "source_decoder.h"
-#include "source_generator.h"
-#include "source_view_fill.h"
-#include "token_table.h"
-#include "toolkit.h"
-#include "window_layout.h"
+#include "app/qt/main_window.h"
+#include "app/qt/source_view_fill.h"
+#include "app/toolkit.h"
+#include "app/window_layout.h"
+#include "bench/source_generator.h"
+#include "decode/source_decoder.h"
+#include "decode/token_table.h"
 
 namespace {
 

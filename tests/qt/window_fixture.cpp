@@ -1,4 +1,4 @@
-#include "window_fixture.h"
+#include "tests/qt/window_fixture.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

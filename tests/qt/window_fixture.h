@@ -10,11 +10,11 @@
 #include <memory>
 #include <string>
 
-#include "event_queue.h"
-#include "main_window.h"
-#include "source_view_fill.h"
-#include "toolkit.h"
-#include "window_layout.h"
+#include "app/event_queue.h"
+#include "app/qt/main_window.h"
+#include "app/qt/source_view_fill.h"
+#include "app/toolkit.h"
+#include "app/window_layout.h"
 
 namespace z80::test {
 

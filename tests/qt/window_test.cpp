@@ -3,7 +3,7 @@
 #include <QTest>
 #include <QTextBlock>
 
-#include "window_fixture.h"
+#include "tests/qt/window_fixture.h"
 
 namespace z80::test {
 namespace {

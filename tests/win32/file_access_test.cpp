@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <string>
 
-#include "file_replacement.h"
-#include "source_decoder.h"
-#include "test_files.h"
-#include "text_export.h"
-#include "wide_text_win32.h"
+#include "files/decoded_text_file.h"
+#include "files/file_replacement.h"
+#include "files/source_file.h"
+#include "files/wide_text_win32.h"
+#include "tests/support/test_files.h"
 
 namespace z80 {
 namespace {
@@ -191,7 +191,8 @@ TEST(Win32FileAccess, OutputMadeMeanwhileIsNotReplaced) {
     test::TempDir dir;
     const std::string target = dir.file("NEW.S.txt");
     std::string reason;
-    FileReplacement output = FileReplacement::begin(target, reason);
+    FileReplacement output =
+        FileReplacement::begin(target, FileReplacement::Durability::Ordinary, reason);
     ASSERT_TRUE(output.isOpen()) << reason;
     ASSERT_TRUE(output.write("x\r\n\r\n", 6, reason)) << reason;
     test::writeFile(target, "theirs");

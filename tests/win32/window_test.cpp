@@ -9,13 +9,13 @@
 
 #include <string>
 
-#include "event_queue.h"
-#include "main_window.h"
-#include "source_view.h"
-#include "toolkit.h"
-#include "wide_text_win32.h"
-#include "window_fixture.h"
-#include "window_layout.h"
+#include "app/event_queue.h"
+#include "app/toolkit.h"
+#include "app/win32/main_window.h"
+#include "app/win32/source_view.h"
+#include "app/window_layout.h"
+#include "files/wide_text_win32.h"
+#include "tests/win32/window_fixture.h"
 
 namespace z80 {
 namespace {

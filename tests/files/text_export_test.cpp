@@ -1,11 +1,13 @@
-#include "text_export.h"
+#include "files/decoded_text_file.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
 #include <string>
 
-#include "source_decoder.h"
-#include "test_files.h"
+#include "files/source_file.h"
+#include "tests/support/test_files.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -65,6 +67,37 @@ TEST(ExportDecodedText, FailureIsReportedAndWritesNothing) {
     EXPECT_FALSE(result.saved);
     EXPECT_FALSE(result.reason.empty());
     EXPECT_TRUE(std::filesystem::is_directory(dropped + ".txt"));
+}
+
+// Only a source read to its end is saved: a text cut short by a failed read, or by a sink
+// that stopped, would replace a good earlier FILE.txt with part of one.
+TEST(ExportDecodedText, OnlyAWholeDecodeIsSaved) {
+    const struct {
+        DecodeStatus status;
+        bool saved;
+    } cases[] = {{DecodeStatus::Decoded, true},
+                 {DecodeStatus::ReadError, false},
+                 {DecodeStatus::Stopped, false},
+                 {DecodeStatus::CannotOpen, false}};
+    test::TempDir dir;
+    const std::string dropped = dir.file("CARD.S");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.status));
+        test::writeFile(dropped + ".txt", "good earlier text\r\n");
+        DecodeResult decoded;
+        decoded.status = c.status;
+        decoded.text = "part\r\n";
+        decoded.reason = c.saved ? "" : "Input/output error";
+        const ExportResult result = exportDecodedText(dropped, decoded);
+        EXPECT_EQ(result.saved, c.saved);
+        EXPECT_EQ(result.reason, decoded.reason);
+        EXPECT_EQ(test::readFile(dropped + ".txt"),
+                  c.saved ? "part\r\n\r\n" : "good earlier text\r\n");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                                std::filesystem::directory_iterator()),
+                  1)
+            << "no file left beside it";
+    }
 }
 
 #ifndef _WIN32

@@ -1,4 +1,4 @@
-#include "file_replacement.h"
+#include "files/file_replacement.h"
 
 #include <atomic>
 #include <chrono>
@@ -45,9 +45,11 @@ FileReplacement::~FileReplacement() {
     discard();
 }
 
-FileReplacement FileReplacement::begin(const std::string& targetPath, std::string& reason) {
+FileReplacement FileReplacement::begin(const std::string& targetPath, Durability durability,
+                                       std::string& reason) {
     FileReplacement replacement;
     replacement.targetPath_ = targetPath;
+    replacement.durability_ = durability;
     if (!inspectPath(targetPath, replacement.previous_, reason)) return replacement;
     const PathInfo& previous = replacement.previous_;
     if (previous.kind == PathKind::Folder || previous.kind == PathKind::Other) {
@@ -86,6 +88,10 @@ FileReplacement FileReplacement::begin(const std::string& targetPath, std::strin
 
 bool FileReplacement::commit(std::string& reason) {
     if (!file_.isOpen()) return false;
+    if (durability_ == Durability::Synced && !file_.syncToStorage(reason)) {
+        discard();
+        return false;
+    }
     if (newPath_.empty()) {
         if (!file_.linkAs(targetPath_, reason)) {
             discard();

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "file_access.h"
+#include "files/file_access.h"
 
 // POSIX has no sharing modes: "others may read but not write" cannot be asked for here,
 // so files are opened without any lock.
@@ -116,6 +116,12 @@ File File::standardOutput(std::string& reason) {
 
 bool File::copyPermissions(std::uint32_t permissions, std::string& reason) {
     if (::fchmod(static_cast<int>(handle_), static_cast<mode_t>(permissions)) == 0) return true;
+    reason = systemReason(errno);
+    return false;
+}
+
+bool File::syncToStorage(std::string& reason) {
+    if (::fsync(static_cast<int>(handle_)) == 0) return true;
     reason = systemReason(errno);
     return false;
 }

@@ -1,4 +1,4 @@
-#include "file_access.h"
+#include "files/file_access.h"
 
 // What every platform's File shares: ownership of the handle, closed when it goes.
 

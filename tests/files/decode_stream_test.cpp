@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "source_decoder.h"
-#include "test_files.h"
+#include "files/source_file.h"
+#include "tests/support/test_files.h"
 
 namespace z80 {
 namespace {

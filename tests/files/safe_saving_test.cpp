@@ -11,9 +11,9 @@
 #include <map>
 #include <string>
 
-#include "file_replacement.h"
-#include "test_files.h"
-#include "text_export.h"
+#include "files/decoded_text_file.h"
+#include "files/file_replacement.h"
+#include "tests/support/test_files.h"
 
 #ifndef _WIN32
 #include <sys/mount.h>
@@ -145,7 +145,8 @@ TEST(SafeSaving, FileTxtMadeMeanwhileIsNotReplaced) {
     test::TempDir dir;
     const std::string target = dir.file("NEW.S.txt");
     std::string reason;
-    FileReplacement output = FileReplacement::begin(target, reason);
+    FileReplacement output =
+        FileReplacement::begin(target, FileReplacement::Durability::Ordinary, reason);
     ASSERT_TRUE(output.isOpen()) << reason;
     ASSERT_TRUE(output.write(kSaved.data(), kSaved.size(), reason)) << reason;
     const Listing whileWritten = listFolder(dir);

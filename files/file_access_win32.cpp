@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "file_access.h"
-#include "wide_text_win32.h"
+#include "files/file_access.h"
+#include "files/wide_text_win32.h"
 
 // Paths arrive as UTF-8 and are opened through the wide API, so names outside the ANSI
 // code page work. Sharing modes do what POSIX cannot: while a file is open here, others
@@ -163,6 +163,12 @@ bool File::writeAll(const void* data, std::size_t size, std::string& reason) {
         size -= put;
     }
     return true;
+}
+
+bool File::syncToStorage(std::string& reason) {
+    if (FlushFileBuffers(handleOf(handle_))) return true;
+    reason = systemReason(GetLastError());
+    return false;
 }
 
 bool File::close(std::string& reason) {

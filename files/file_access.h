@@ -67,6 +67,10 @@ class File {
     // to replace.
     bool copyPermissions(std::uint32_t permissions, std::string& reason);
 
+    // Waits until what was written is on the storage itself, so that a power cut after a
+    // rename cannot leave the new name on an empty or partial file.
+    bool syncToStorage(std::string& reason);
+
     // Closes the file; false when the system reports that data could not be kept.
     bool close(std::string& reason);
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string>
 
-#include "file_access.h"
+#include "files/file_access.h"
 
 namespace z80 {
 
@@ -27,9 +27,14 @@ class FileReplacement {
     FileReplacement& operator=(const FileReplacement&) = delete;
     ~FileReplacement();
 
+    // Whether commit waits until the new file is on the storage before it takes target's
+    // name: worth its cost where one file is saved with a person waiting, not for a batch.
+    enum class Durability { Ordinary, Synced };
+
     // Refuses a target that is a folder, FIFO, socket or device, and a read-only file;
     // otherwise creates the new file. isOpen() tells which.
-    static FileReplacement begin(const std::string& targetPath, std::string& reason);
+    static FileReplacement begin(const std::string& targetPath, Durability durability,
+                                 std::string& reason);
 
     bool isOpen() const { return file_.isOpen(); }
     const std::string& targetPath() const { return targetPath_; }
@@ -50,6 +55,7 @@ class FileReplacement {
     std::string newPath_;  // empty for an unnamed new file (see File::createUnnamed)
     File file_;
     PathInfo previous_;
+    Durability durability_ = Durability::Ordinary;
     File previousHeld_;  // the file being replaced, freed once the rename is done
 };
 
