@@ -369,6 +369,7 @@ done
 # An option-like name (from a glob, say) is shown escaped like any name: it cannot set the
 # terminal's title or clear its screen.
 while IFS='|' read -r arg want; do
+  # shellcheck disable=SC2059 # the table holds printf escapes
   arg=$(printf -- "$arg")
   "${cli[@]}" "$arg" FIVE.S > out 2> err; rc=$?
   check "usage error, escaped: $want" same "$rc:$(head -n1 err | tr -d '\r')" "2:z80recode-cli: $want"
