@@ -243,8 +243,13 @@ else
     same "$rc:$(cat err)" "1:z80recode-cli: standard output: File too large"
 fi
 
+thread_uid=$((1500000000 + $$))
+thread_user=(setpriv "--reuid=$thread_uid" "--regid=$thread_uid" --clear-groups)
 if [ "$on_wine" = 1 ]; then
   echo "skipped under Wine: its own server and threads count against a process limit"
+elif [ "$(id -u)" = 0 ] && ! why=$("${thread_user[@]}" true 2>&1); then
+  # Root itself is never held to the limit.
+  echo "skipped: the thread limit needs a user id of its own: ${why:-setpriv failed}"
 else
   # No more threads to be had (ulimit -u, a container's pids limit): every FILE is still
   # converted, on the threads there are. The limit counts every process of the user, so
@@ -253,8 +258,7 @@ else
   # reached: no other thread.
   runner=() bin=("${cli[@]}")
   if [ "$(id -u)" = 0 ]; then
-    uid=$((1500000000 + $$))
-    runner=(setpriv "--reuid=$uid" "--regid=$uid" --clear-groups)
+    runner=("${thread_user[@]}")
     mkdir -m 711 BIN && cp "${cli[-1]}" BIN/ && bin=("${cli[@]:0:${#cli[@]}-1}" "$PWD/BIN/$(basename "${cli[-1]}")")
     chmod 711 "$work"
   fi
@@ -265,7 +269,7 @@ else
     for f in FIVE F2; do cp FIVE.txt "WANT/$f.S.txt"; done
     for f in WARN W2; do cp WARN.txt "WANT/$f.S.txt"; done
     cp BIG.txt WANT/BIG.S.txt
-    [ -z "${runner[*]}" ] || chown "$uid:$uid" THREADS
+    [ -z "${runner[*]}" ] || chown "$thread_uid:$thread_uid" THREADS
     (cd THREADS && ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
       exec "${runner[@]}" prlimit "--nproc=$limit" -- "${bin[@]}" -j 8 \
         WARN.S FIVE.S GONE.S BIG.S W2.S F2.S) > out 2> err; rc=$?
