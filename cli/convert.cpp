@@ -3,6 +3,7 @@
 #include "cli/messages.h"
 #include "cli/overlapped_writer.h"
 #include "files/decoded_text_file.h"
+#include "files/process_setup.h"
 #include "files/source_file.h"
 
 namespace z80::cli {
@@ -54,6 +55,12 @@ Outcome convertToFile(const std::string& path, bool lineNumbers) {
 
 Outcome convertToOutput(const std::string& path, bool lineNumbers, File& output) {
     Outcome outcome;
+    // Reading a file while appending its own text to it would never end.
+    if (path == "-" ? standardInputIsStandardOutput() : isStandardOutput(path)) {
+        outcome.done = false;
+        outcome.messages = messageLine(path, "input file is output file");
+        return outcome;
+    }
     OverlappedWriter writer([&](const char* data, std::size_t size, std::string& reason) {
         return output.writeAll(data, size, reason);
     });

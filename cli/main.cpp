@@ -16,6 +16,7 @@
 #include "cli/options.h"
 #include "files/decoded_text_file.h"
 #include "files/file_access.h"
+#include "files/process_setup.h"
 
 namespace {
 
@@ -33,8 +34,8 @@ int printOutput(const std::string& text) {
 }
 
 int convertAll(const Options& options) {
-    const std::vector<std::string>& files = options.files;
     if (options.toStdout) {
+        const std::vector<std::string>& files = options.files;
         // One after another: the texts must reach standard output in order.
         std::string reason;
         z80::File output = z80::File::standardOutput(reason);
@@ -48,6 +49,7 @@ int convertAll(const Options& options) {
             [](const Outcome& outcome) { printError(outcome.messages); });
         return allDone ? 0 : 1;
     }
+    const std::vector<std::string> files = withoutRepeats(options.files);
     const std::vector<bool> clash = outputsThatAreInputs(files);
     const unsigned jobs =
         options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
@@ -64,6 +66,7 @@ int convertAll(const Options& options) {
 }
 
 int run(const std::vector<std::string>& arguments) {
+    if (!z80::prepareProcessForFiles()) return 1;  // not even a message could be shown safely
     const ParsedArguments parsed = parseArguments(arguments);
     switch (parsed.request) {
         case Request::Help:

@@ -2,7 +2,8 @@
 # Builds and tests everything, from a fresh Debian 12 machine on:
 #   1. installs the missing Debian packages (scripts/install-deps.sh; as root or via sudo);
 #   2. the Linux build: unit tests, the batch converter, the Qt window offscreen and end to
-#      end under Xvfb; as root, the unit tests once more as an ordinary user;
+#      end under Xvfb; as root, the unit tests once more as an ordinary user, and the tests
+#      that need no desktop inside a fresh minimal Debian 12 chroot, as Debian builds them;
 #   3. the page (z80recode.html): the decoder built as WebAssembly with Debian's Emscripten,
 #      its tests under node, and the page in headless Chromium against the batch converter;
 #   4. the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz seed
@@ -37,6 +38,9 @@ if [ "$(id -u)" -eq 0 ]; then
     runuser -u nobody -- env TMPDIR=/tmp HOME=/tmp "$userdir/$t" --gtest_brief=1
   done
   rm -rf "$userdir"
+
+  step "the tests that need no desktop in a fresh Debian 12 chroot"
+  bash tests/packaging/chroot_test.sh build/linux build/chroot-test
 fi
 
 step "the page: WebAssembly build, its tests under node and in Chromium"

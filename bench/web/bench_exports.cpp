@@ -26,9 +26,10 @@ const std::uint8_t* sourceBytes() {
 
 #define Z80_EXPORT extern "C" [[gnu::visibility("default"), gnu::used]]
 
-// Makes decode_bench's source of size bytes; returns where it is.
-Z80_EXPORT const char* z80bench_generate(std::size_t size) {
-    source() = z80::bench::generateSource(size);
+// Makes decode_bench's source of size bytes, its dense one or its sparse one; returns
+// where it is.
+Z80_EXPORT const char* z80bench_generate(std::size_t size, int sparse) {
+    source() = sparse ? z80::bench::generateSparseSource(size) : z80::bench::generateSource(size);
     source().resize(size);  // as decode_bench cuts it
     return source().data();
 }

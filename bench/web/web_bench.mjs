@@ -17,14 +17,18 @@ const variants = ['scalar', 'simd128'];
 const moduleBytes = Object.fromEntries(variants.map(
   (v) => [v, readFileSync(join(webBuild, 'bench/web', `z80bench_${v}.wasm`)).toString('base64')]));
 
-// decode_bench's table: "name memory memory-n file file-n ..."
+// decode_bench's "from memory" table: a row per path, "N (share)" for dense, dense -n,
+// sparse, sparse -n.
 function nativeFigures() {
   const out = execFileSync(join(nativeBuild, 'bench/decode_bench'),
     {encoding: 'utf8', maxBuffer: 1 << 24, stdio: ['ignore', 'pipe', 'ignore']});
   const rows = {};
-  for (const line of out.slice(out.indexOf('MB/s of source')).split('\n')) {
-    const m = line.match(/^(\S+)\s+(\d+)\s+(\d+)\s+(\d+)\s+(\d+)\s+[\d.]+, [\d.]+$/);
-    if (m) rows[m[1]] = {memory: +m[2], memoryNumbers: +m[3], file: +m[4], fileNumbers: +m[5]};
+  const cell = String.raw`\s+(\d+) \([\d.]+\)`;
+  const row = new RegExp(`^(\\S+)${cell}${cell}${cell}${cell}$`);
+  for (const line of out.slice(out.indexOf('from memory, MB/s')).split('\n')) {
+    if (line.startsWith('best path')) break;
+    const m = line.match(row);
+    if (m) rows[m[1]] = {dense: +m[2], denseNumbers: +m[3], sparse: +m[4], sparseNumbers: +m[5]};
   }
   if (!rows.scalar) throw new Error('no figures from decode_bench');
   return rows;
@@ -41,7 +45,6 @@ async function measureInPage(moduleBytes, size) {
     });
     const d = instance.exports;
     d._initialize();
-    d.z80bench_generate(size);
     const best = (run) => {
       let seconds = Infinity, value;
       for (let i = 0; i < 5; ++i) {
@@ -52,23 +55,24 @@ async function measureInPage(moduleBytes, size) {
       return {mbs: size / 1e6 / seconds, value};
     };
     const name = new TextDecoder().decode(new Uint8Array(d.memory.buffer, d.z80bench_kernel(), 16)).split('\0')[0];
-    results[variant] = {
-      kernel: name,
-      memory: best(() => d.z80bench_decode_memory(0)),
-      memoryNumbers: best(() => d.z80bench_decode_memory(1)),
-      stream: best(() => d.z80bench_decode_stream(0)),
-      streamNumbers: best(() => d.z80bench_decode_stream(1)),
-    };
+    const r = results[variant] = {kernel: name};
+    for (const [density, sparse] of [['dense', 0], ['sparse', 1]]) {
+      d.z80bench_generate(size, sparse);
+      r[density] = best(() => d.z80bench_decode_memory(0));
+      r[`${density}Numbers`] = best(() => d.z80bench_decode_memory(1));
+      r[`${density}Stream`] = best(() => d.z80bench_decode_stream(0));
+      r[`${density}StreamNumbers`] = best(() => d.z80bench_decode_stream(1));
+    }
   }
   return results;
 }
 
-// The same source as a file, made by the same generator in node.
+// The same dense source as a file, as decode_bench's file, made by the same generator.
 async function writeSource(path) {
   const {instance} = await WebAssembly.instantiate(readFileSync(join(webBuild, 'bench/web/z80bench_scalar.wasm')), {
     env: {emscripten_notify_memory_growth() {}}, wasi_snapshot_preview1: {proc_exit() {}}});
   instance.exports._initialize();
-  const at = instance.exports.z80bench_generate(kSize);
+  const at = instance.exports.z80bench_generate(kSize, 0);
   writeFileSync(path, new Uint8Array(instance.exports.memory.buffer, at, kSize));
 }
 
@@ -94,23 +98,28 @@ try {
   const fills = {simd128: await pageFill(browser, source, ''), scalar: await pageFill(browser, source, '#scalar')};
 
   const f = (x) => x.toFixed(0).padStart(9);
-  console.log(`MB/s of source (${(kSize / 1e6).toFixed(1)} MB)   memory  memory -n   stream  stream -n`);
+  console.log(`from memory, MB/s of source (${(kSize / 1e6).toFixed(1)} MB)    dense dense -n   sparse sparse -n`);
   for (const [name, r] of Object.entries(native))
-    console.log(`native ${name.padEnd(20)} ${f(r.memory)}  ${f(r.memoryNumbers)}    (file ${r.file}, -n ${r.fileNumbers})`);
+    console.log(`native ${name.padEnd(25)}${f(r.dense)}${f(r.denseNumbers)}${f(r.sparse)}${f(r.sparseNumbers)}`);
   for (const v of variants) {
     const r = wasm[v];
-    console.log(`Chromium wasm ${r.kernel.padEnd(13)} ${f(r.memory.mbs)}  ${f(r.memoryNumbers.mbs)}` +
-                `${f(r.stream.mbs)}  ${f(r.streamNumbers.mbs)}`);
+    console.log(`Chromium wasm ${r.kernel.padEnd(18)}${f(r.dense.mbs)}${f(r.denseNumbers.mbs)}` +
+                `${f(r.sparse.mbs)}${f(r.sparseNumbers.mbs)}`);
+    console.log(`  streamed in 1 MiB slices${' '.repeat(7)}${f(r.denseStream.mbs)}${f(r.denseStreamNumbers.mbs)}` +
+                `${f(r.sparseStream.mbs)}${f(r.sparseStreamNumbers.mbs)}`);
   }
-  if (wasm.scalar.memory.value !== wasm.simd128.memory.value) throw new Error('the modules count different lines');
-  const bestNative = Math.max(...Object.values(native).map((r) => r.memory));
-  console.log(`SIMD128 / wasm scalar: ${(wasm.simd128.memory.mbs / wasm.scalar.memory.mbs).toFixed(2)} ` +
-              `(-n ${(wasm.simd128.memoryNumbers.mbs / wasm.scalar.memoryNumbers.mbs).toFixed(2)}); ` +
-              `wasm SIMD128 / best native: ${(wasm.simd128.memory.mbs / bestNative).toFixed(2)}; ` +
-              `wasm scalar / native scalar: ${(wasm.scalar.memory.mbs / native.scalar.memory).toFixed(2)}`);
+  for (const density of ['dense', 'sparse'])
+    if (wasm.scalar[density].value !== wasm.simd128[density].value) throw new Error('the modules count different lines');
+  const bestNative = (key) => Math.max(...Object.values(native).map((r) => r[key]));
+  const ratio = (key, a, b) => (a[key].mbs / b).toFixed(2);
+  console.log(`SIMD128 / wasm scalar: dense ${ratio('dense', wasm.simd128, wasm.scalar.dense.mbs)}, ` +
+              `sparse ${ratio('sparse', wasm.simd128, wasm.scalar.sparse.mbs)}; ` +
+              `wasm SIMD128 / best native: dense ${ratio('dense', wasm.simd128, bestNative('dense'))}, ` +
+              `sparse ${ratio('sparse', wasm.simd128, bestNative('sparse'))}; ` +
+              `wasm scalar / native scalar: dense ${ratio('dense', wasm.scalar, native.scalar.dense)}`);
   for (const v of variants)
-    console.log(`the page (${v}), from the drop to the whole text in view: ${fills[v].seconds.toFixed(2)} s, ` +
-                `${fills[v].mbs.toFixed(0)} MB/s of source`);
+    console.log(`the page (${v}), from the drop of the dense file to its whole text in view: ` +
+                `${fills[v].seconds.toFixed(2)} s, ${fills[v].mbs.toFixed(0)} MB/s of source`);
 } finally {
   await close();
   rmSync(work, {recursive: true, force: true});
