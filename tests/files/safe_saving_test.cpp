@@ -144,19 +144,19 @@ TEST(SafeSaving, NothingButFileTxtEverChanges) {
 TEST(SafeSaving, FileTxtMadeMeanwhileIsNotReplaced) {
     test::TempDir dir;
     const std::string target = dir.file("NEW.S.txt");
-    std::string reason;
+    FileError error;
     FileReplacement output =
-        FileReplacement::begin(target, FileReplacement::Durability::Ordinary, reason);
-    ASSERT_TRUE(output.isOpen()) << reason;
-    ASSERT_TRUE(output.write(kSaved.data(), kSaved.size(), reason)) << reason;
+        FileReplacement::begin(target, FileReplacement::Durability::Ordinary, error);
+    ASSERT_TRUE(output.isOpen()) << textOf(error);
+    ASSERT_TRUE(output.write(kSaved.data(), kSaved.size(), error)) << textOf(error);
     const Listing whileWritten = listFolder(dir);
 #ifdef __linux__
     EXPECT_EQ(whileWritten, Listing{});
 #endif
     EXPECT_EQ(whileWritten.count("NEW.S.txt"), 0u);
     test::writeFile(target, "theirs");
-    EXPECT_FALSE(output.commit(reason));
-    EXPECT_EQ(reason, "File exists");
+    EXPECT_FALSE(output.commit(error));
+    EXPECT_EQ(textOf(error), "File exists");
     EXPECT_EQ(listFolder(dir), (Listing{{"NEW.S.txt", "theirs"}}));
 }
 

@@ -190,14 +190,14 @@ TEST(Win32FileAccess, OutputAttributesAreKeptOrRespected) {
 TEST(Win32FileAccess, OutputMadeMeanwhileIsNotReplaced) {
     test::TempDir dir;
     const std::string target = dir.file("NEW.S.txt");
-    std::string reason;
+    FileError error;
     FileReplacement output =
-        FileReplacement::begin(target, FileReplacement::Durability::Ordinary, reason);
-    ASSERT_TRUE(output.isOpen()) << reason;
-    ASSERT_TRUE(output.write("x\r\n\r\n", 6, reason)) << reason;
+        FileReplacement::begin(target, FileReplacement::Durability::Ordinary, error);
+    ASSERT_TRUE(output.isOpen()) << textOf(error);
+    ASSERT_TRUE(output.write("x\r\n\r\n", 6, error)) << textOf(error);
     test::writeFile(target, "theirs");
-    EXPECT_FALSE(output.commit(reason));
-    EXPECT_FALSE(reason.empty());
+    EXPECT_FALSE(output.commit(error));
+    EXPECT_FALSE(textOf(error).empty());
     EXPECT_EQ(test::readFile(target), "theirs");
     EXPECT_EQ(entriesIn(dir), 1u);
 }
