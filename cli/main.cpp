@@ -15,6 +15,7 @@
 #include "cli/options.h"
 #include "files/decoded_text_file.h"
 #include "files/file_access.h"
+#include "files/interrupt_cleanup.h"
 
 namespace {
 
@@ -63,6 +64,7 @@ int convertAll(const Options& options) {
 }
 
 int run(const std::vector<std::string>& arguments) {
+    z80::installInterruptCleanup();
     const ParsedArguments parsed = parseArguments(arguments);
     switch (parsed.request) {
         case Request::Help:

@@ -39,8 +39,8 @@ File File::openSourceForReading(const std::string& path, std::string& reason) {
         return File();
     }
     if (!S_ISREG(info.st_mode)) {
-        reason = S_ISDIR(info.st_mode) ? systemReason(EISDIR)
-                                       : textOf(FileErrorKind::NotRegularFile);
+        reason =
+            S_ISDIR(info.st_mode) ? systemReason(EISDIR) : textOf(FileErrorKind::NotRegularFile);
         return File();
     }
     const int flags = ::fcntl(fd, F_GETFL);

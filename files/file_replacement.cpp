@@ -130,9 +130,8 @@ bool FileReplacement::commit(FileError& error) {
     if (!file_.isOpen()) return false;
     std::string reason;
     const bool replacingFile = previous_.kind == PathKind::RegularFile;
-    const bool ready =
-        (durability_ != Durability::Synced || file_.syncToStorage(reason)) &&
-        (!replacingFile || file_.copyPermissions(previous_.permissions, error));
+    const bool ready = (durability_ != Durability::Synced || file_.syncToStorage(reason)) &&
+                       (!replacingFile || file_.copyPermissions(previous_.permissions, error));
     if (!ready) {
         if (!reason.empty()) error = {FileErrorKind::System, reason};
         discard();
@@ -160,8 +159,8 @@ bool FileReplacement::commit(FileError& error) {
     if (replacingFile) previousHeld = folder_.holdForReplacing(targetName_);
     bool done = file_.close(reason);
     if (!done) error = {FileErrorKind::System, reason};
-    done = done &&
-           folder_.rename(newName_, targetName_, previous_.kind != PathKind::Missing, error);
+    done =
+        done && folder_.rename(newName_, targetName_, previous_.kind != PathKind::Missing, error);
     previousHeld.close(reason);
     if (done) {
         registered_.leave();

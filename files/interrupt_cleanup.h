@@ -17,9 +17,7 @@ namespace z80 {
 class TemporaryFileName {
   public:
     TemporaryFileName() = default;
-    TemporaryFileName(TemporaryFileName&& other) noexcept : slot_(other.slot_) {
-        other.slot_ = -1;
-    }
+    TemporaryFileName(TemporaryFileName&& other) noexcept : slot_(other.slot_) { other.slot_ = -1; }
     TemporaryFileName& operator=(TemporaryFileName&& other) noexcept;
     TemporaryFileName(const TemporaryFileName&) = delete;
     TemporaryFileName& operator=(const TemporaryFileName&) = delete;
