@@ -13,6 +13,7 @@
 
 #include "files/decoded_text_file.h"
 #include "files/file_replacement.h"
+#include "tests/support/folder_listing.h"
 #include "tests/support/test_files.h"
 
 #ifndef _WIN32
@@ -30,27 +31,10 @@ const std::string kText = "A\tLD \r\n";
 const std::string kSaved = kText + "\r\n";
 const std::string kSource = test::SourceBuilder().line(1, {0x80, 0x0A, 0xB3}).end().bytes();
 
-// What the folder holds: each name with its content, or "-> target" for a link, "<fifo>"
-// or "<folder>".
-using Listing = std::map<std::string, std::string>;
+using test::Listing;
 
 Listing listFolder(const test::TempDir& dir) {
-    Listing listing;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-        const std::string name = entry.path().filename().string();
-        const std::string path = entry.path().string();
-        if (entry.is_symlink()) {
-            listing[name] = "-> " + std::filesystem::read_symlink(entry.path()).string();
-        } else if (entry.is_fifo()) {
-            listing[name] = "<fifo>";
-        } else if (entry.is_directory()) {
-            listing[name] = "<folder>";
-        } else {
-            ::chmod(path.c_str(), 0600);  // readable for the check, whatever its mode
-            listing[name] = test::readFile(path);
-        }
-    }
-    return listing;
+    return test::listFolder(dir.file(""));
 }
 
 struct SaveCase {
