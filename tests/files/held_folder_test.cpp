@@ -29,8 +29,8 @@ const std::string kSaved = "A\tLD \r\n\r\n";
 
 struct SwapCase {
     const char* name;
-    bool earlier;  // d/GAME.S.txt exists before the save
-    bool commit;   // else the save is given up
+    bool earlier;   // d/GAME.S.txt exists before the save
+    bool commit;    // else the save is given up
     Listing moved;  // d.old afterwards
 };
 
