@@ -12,6 +12,7 @@ linux_pkgs=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   xvfb xdotool x11-utils imagemagick openbox librsvg2-bin
   dpkg-dev lintian desktop-file-utils appstream man-db mmdebstrap
+  fuse3 python3-fusepy
 )
 windows_pkgs=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64

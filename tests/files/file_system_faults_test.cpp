@@ -44,6 +44,20 @@ std::string savedTextOf(const std::string& source) {
     return decodeSourceFile(dir.file("COPY.S"), false).text + "\r\n";
 }
 
+// The names first, then each file's bytes: a whole-listing diff of texts this large
+// would take gtest more memory than the machine has.
+void expectListing(const Listing& got, const Listing& want) {
+    std::vector<std::string> gotNames;
+    std::vector<std::string> wantNames;
+    for (const auto& [name, bytes] : got) gotNames.push_back(name);
+    for (const auto& [name, bytes] : want) wantNames.push_back(name);
+    ASSERT_EQ(gotNames, wantNames);
+    for (const auto& [name, bytes] : want) {
+        EXPECT_TRUE(got.at(name) == bytes)
+            << name << ": " << got.at(name).size() << " bytes, not " << bytes.size();
+    }
+}
+
 struct Saving {
     bool saved;
     std::string message;  // the window: its reason; the converter: its standard error
@@ -135,7 +149,7 @@ TEST(FileSystemFaults, BothCallersKeepEveryFileWhole) {
             Listing after{{"GAME.S", source}};
             if (c.saved) after["GAME.S.txt"] = text;
             if (!c.saved && c.earlier) after["GAME.S.txt"] = kEarlier;
-            EXPECT_EQ(test::listFolder(fuse.outside("back")), after);  // the bytes as stored
+            expectListing(test::listFolder(fuse.outside("back")), after);  // the bytes as stored
         }
     }
 }
@@ -165,7 +179,7 @@ TEST(FileSystemFaults, ReadOnlyMountIsNamed) {
                       expectedMessage(caller, "GAME.S.txt", "Read-only file system"));
             Listing expected{{"GAME.S", source}};
             if (earlier) expected["GAME.S.txt"] = kEarlier;
-            EXPECT_EQ(after, expected);
+            expectListing(after, expected);
         }
     }
 }

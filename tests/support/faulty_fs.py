@@ -146,8 +146,11 @@ def main():
     parser.add_argument("--one-mode", action="store_true")
     parser.add_argument("--gate-after", type=int)
     options = parser.parse_args()
+    # hard_remove: a file replaced or removed while open goes at once, as on a disk,
+    # rather than under a hidden name of the library's until it is closed.
     fusepy.FUSE(FaultyFs(options.backing, options), options.mountpoint, foreground=True,
-                direct_io=True, default_permissions=True, allow_other=os.geteuid() == 0)
+                direct_io=True, hard_remove=True, default_permissions=True,
+                allow_other=os.geteuid() == 0)
 
 
 if __name__ == "__main__":
