@@ -28,24 +28,6 @@ bool toWidePath(const std::string& path, std::wstring& wide, FileError& error) {
 
 }  // namespace
 
-Folder::Folder(Folder&& other) noexcept : handle_(other.handle_), path_(std::move(other.path_)) {
-    other.handle_ = kNoHandle;
-}
-
-Folder& Folder::operator=(Folder&& other) noexcept {
-    if (this != &other) {
-        close();
-        handle_ = other.handle_;
-        path_ = std::move(other.path_);
-        other.handle_ = kNoHandle;
-    }
-    return *this;
-}
-
-Folder::~Folder() {
-    close();
-}
-
 void Folder::close() {
     if (handle_ != kNoHandle) CloseHandle(reinterpret_cast<HANDLE>(handle_));
     handle_ = kNoHandle;

@@ -18,7 +18,14 @@ class TemporaryFileName {
   public:
     TemporaryFileName() = default;
     TemporaryFileName(TemporaryFileName&& other) noexcept : slot_(other.slot_) { other.slot_ = -1; }
-    TemporaryFileName& operator=(TemporaryFileName&& other) noexcept;
+    TemporaryFileName& operator=(TemporaryFileName&& other) noexcept {
+        if (this != &other) {
+            leave();
+            slot_ = other.slot_;
+            other.slot_ = -1;
+        }
+        return *this;
+    }
     TemporaryFileName(const TemporaryFileName&) = delete;
     TemporaryFileName& operator=(const TemporaryFileName&) = delete;
     ~TemporaryFileName() { leave(); }

@@ -43,15 +43,6 @@ void removeInFlightAndReraise(int signal) {
 
 }  // namespace
 
-TemporaryFileName& TemporaryFileName::operator=(TemporaryFileName&& other) noexcept {
-    if (this != &other) {
-        leave();
-        slot_ = other.slot_;
-        other.slot_ = -1;
-    }
-    return *this;
-}
-
 TemporaryFileName TemporaryFileName::enter(const Folder& folder, const std::string& name) {
     TemporaryFileName entry;
     if (name.size() >= sizeof Slot::name) return entry;

@@ -29,15 +29,6 @@ BOOL WINAPI removeInFlight(DWORD) {
 
 }  // namespace
 
-TemporaryFileName& TemporaryFileName::operator=(TemporaryFileName&& other) noexcept {
-    if (this != &other) {
-        leave();
-        slot_ = other.slot_;
-        other.slot_ = -1;
-    }
-    return *this;
-}
-
 TemporaryFileName TemporaryFileName::enter(const Folder& folder, const std::string& name) {
     TemporaryFileName entry;
     std::wstring path = win32::toWide(folder.path_ + name);
