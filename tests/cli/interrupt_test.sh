@@ -31,12 +31,15 @@ mkdir local && cp source.S local/GAME.S && "${cli[@]}" local/GAME.S
 check "the whole text, converted outside" test -s local/GAME.S.txt
 
 fs_pid=
+# Mounted once the folder is on another device (mountpoint(1) would need /proc).
+mounted() { [ "$(stat -c %d "$1/mnt")" != "$(stat -c %d "$1")" ]; }
 mount_fs() {  # mount_fs NAME: $work/NAME/back served at $work/NAME/mnt
   mkdir -p "$1/mnt"
   /usr/bin/python3 "$faulty_fs" "$1/back" "$1/mnt" --gate-after 1000000 > "$1/fs.log" 2>&1 &
   fs_pid=$!
   pids+=("$fs_pid")
-  waitfor 20 mountpoint -q "$1/mnt" || { cat "$1/fs.log"; echo "skipped: FUSE did not mount"; exit 77; }
+  waitfor 20 mounted "$1" ||
+    { cat "$1/fs.log"; echo "skipped: FUSE did not mount"; exit 77; }
 }
 unmount_fs() {  # unmount_fs NAME
   umount -l "$1/mnt" 2>/dev/null || fusermount -u -z "$1/mnt"
@@ -83,13 +86,14 @@ check "swap: nothing else anywhere" same "$(entries "$case/back")" \
   "./V 4096 ;./V/KEEP 6 ;./d 1 V;./d.old 4096 ;./d.old/GAME.S 13 ../src/GAME.S;./d.old/GAME.S.txt $(stat -c %s local/GAME.S.txt) ;./src 4096 ;./src/GAME.S 1200002 ;"
 unmount_fs "$case"
 
-# Killed outright, where the system makes unnamed files: the new file has no name until
-# it takes FILE.txt's, so nothing of it is left at whatever moment the kill comes.
-if /usr/bin/python3 -c 'import os; os.close(os.open(".", os.O_TMPFILE | os.O_WRONLY))' 2>/dev/null; then
+# Killed outright, where the system makes unnamed files (and has /proc to name them
+# through): the new file has no name until it takes FILE.txt's, so nothing of it is left
+# at whatever moment the kill comes.
+if [ -d /proc/self/fd ] && /usr/bin/python3 -c 'import os; os.close(os.open(".", os.O_TMPFILE | os.O_WRONLY))' 2>/dev/null; then
   mkdir kill9
-  for _ in $(seq 1 48); do cat source.S; done > kill9/GAME.S
+  for _ in $(seq 1 64); do cat source.S; done > kill9/GAME.S
   landed=0
-  for delay in 0.005 0.02 0.05 0.1; do
+  for delay in 0.002 0.005 0.01 0.02 0.04; do
     printf 'old, good' > kill9/GAME.S.txt
     "${cli[@]}" kill9/GAME.S & cli_pid=$!
     sleep "$delay"
@@ -98,7 +102,7 @@ if /usr/bin/python3 -c 'import os; os.close(os.open(".", os.O_TMPFILE | os.O_WRO
     check "SIGKILL after ${delay}s: FILE.txt old or new, nothing else" \
       same "$(ls -A kill9 | tr '\n' ' ')" "GAME.S GAME.S.txt "
   done
-  echo "SIGKILL: $landed of 4 kills came during the conversion"
+  echo "SIGKILL: $landed of 5 kills came during the conversion"
 else
   echo "skipped: SIGKILL cases (this file system makes no unnamed files)"
 fi
