@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 
 #include "files/file_access.h"
 #include "files/file_error.h"
@@ -26,7 +27,7 @@ namespace z80 {
 class FileReplacement {
   public:
     FileReplacement() = default;
-    FileReplacement(FileReplacement&&) noexcept = default;
+    FileReplacement(FileReplacement&& other) noexcept { *this = std::move(other); }
     FileReplacement& operator=(FileReplacement&& other) noexcept;
     FileReplacement(const FileReplacement&) = delete;
     FileReplacement& operator=(const FileReplacement&) = delete;
