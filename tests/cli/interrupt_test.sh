@@ -11,43 +11,13 @@ set -u
 faulty_fs=$1; shift
 cli=("$@")
 source "$(dirname "$0")/../support/test_lib.sh"
+source "$(dirname "$0")/../support/faulty_fs_lib.sh"
 cd "$work" || exit 1
+require_fuse
 
-if [ ! -w /dev/fuse ] || ! /usr/bin/python3 -c 'import fusepy' 2>/dev/null; then
-  echo "skipped: needs /dev/fuse and Debian's python3-fusepy"
-  exit 77
-fi
-
-# About 1.2 MB of source; the reads wait past 1 MB, when some 256 KiB pieces of text
-# have been written to the new file.
-/usr/bin/python3 -c '
-import sys
-out = bytearray()
-for i in range(200000):
-    n = i % 65000 + 1
-    out += bytes([n & 255, n >> 8, 0x80, 0x0A, 0xB3, 0])
-sys.stdout.buffer.write(out + b"\xff\xff")' > source.S
+write_gated_source source.S
 mkdir local && cp source.S local/GAME.S && "${cli[@]}" local/GAME.S
 check "the whole text, converted outside" test -s local/GAME.S.txt
-
-fs_pid=
-# Mounted once the folder is on another device (mountpoint(1) would need /proc).
-mounted() { [ "$(stat -c %d "$1/mnt")" != "$(stat -c %d "$1")" ]; }
-mount_fs() {  # mount_fs NAME: $work/NAME/back served at $work/NAME/mnt
-  mkdir -p "$1/mnt"
-  /usr/bin/python3 "$faulty_fs" "$1/back" "$1/mnt" --gate-after 1000000 > "$1/fs.log" 2>&1 &
-  fs_pid=$!
-  pids+=("$fs_pid")
-  waitfor 20 mounted "$1" ||
-    { cat "$1/fs.log"; echo "skipped: FUSE did not mount"; exit 77; }
-}
-unmount_fs() {  # unmount_fs NAME
-  umount -l "$1/mnt" 2>/dev/null || fusermount -u -z "$1/mnt"
-  waitfor 10 gone "$fs_pid"
-}
-# Every entry under a folder with its size, links with their targets.
-entries() { (cd "$1" && find . -mindepth 1 -printf '%p %s %l\n' | sort | tr '\n' ';'); }
-in_flight() { ls -A "$1" | grep -q '^\.z80recode-.*\.tmp$' && [ -n "$(find "$1" -name '.z80recode-*.tmp' -size +0)" ]; }
 
 for signal in INT TERM HUP; do
   case=sig$signal
