@@ -6,6 +6,7 @@
 #include <vector>
 
 #ifdef _WIN32
+#include "cli/wildcards_win32.h"
 #include "files/wide_text_win32.h"
 #endif
 
@@ -84,10 +85,12 @@ int run(const std::vector<std::string>& arguments) {
 
 #ifdef _WIN32
 // Windows hands a narrow main its arguments in the ANSI code page, which cannot hold every
-// file name; take them wide and pass them on as UTF-8, the form the decoder opens.
+// file name; take them wide and pass them on as UTF-8, the form the decoder opens. No shell
+// has expanded `*.S` on Windows: the program does, as a Windows user expects.
 int wmain(int argc, wchar_t** argv) {
     std::vector<std::string> arguments;
-    for (int i = 1; i < argc; ++i) arguments.push_back(z80::win32::toUtf8(argv[i]));
+    for (const std::wstring& argument : z80::cli::expandWildcards(argc, argv))
+        arguments.push_back(z80::win32::toUtf8(argument));
     return run(arguments);
 }
 #else

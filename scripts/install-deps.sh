@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that building and testing z80recode needs.
+# Installs the Debian 12 packages that building and testing z80recode needs. (The Debian 12
+# and 13 roots that the package is tested in get theirs from mmdebstrap and apt.)
 # Only what is missing is installed; run as root or through sudo.
 #   scripts/install-deps.sh            everything (Linux app, tests, Windows cross build)
 #   scripts/install-deps.sh linux      only what the Linux build and its tests need
@@ -12,6 +13,7 @@ linux_pkgs=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   xvfb xdotool x11-utils imagemagick openbox librsvg2-bin
   dpkg-dev lintian desktop-file-utils appstream man-db mmdebstrap
+  python3 python3-pyatspi at-spi2-core dbus-daemon
   fuse3 python3-fusepy
 )
 windows_pkgs=(

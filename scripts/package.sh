@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the release packages into dist/ with their SHA256SUMS:
-#   z80recode_VERSION_amd64.deb     the Debian package (Debian 12, Ubuntu)
+#   z80recode_VERSION_amd64.deb     the Debian package (Debian 12 and 13, Ubuntu)
 #   z80recode-VERSION-win64.zip     the Windows programs
 # Two runs from one commit give the same bytes: SOURCE_DATE_EPOCH is the commit's date
 # (unless already set), and the builds keep no build path or time stamp.

@@ -7,8 +7,9 @@
 #      corpus, and a bounded fuzz run (Z80_FUZZ_SECONDS, default 60);
 #   4. the Windows cross build and its tests under Wine (skipped with Z80_SKIP_WINDOWS=1);
 #   5. the release packages (scripts/package.sh, into dist/), built again elsewhere to check
-#      they are reproducible, and the .deb installed into a fresh Debian 12 root (as root;
-#      skipped with Z80_SKIP_WINDOWS=1, since the zip needs the Windows build).
+#      they are reproducible, and the .deb installed, run and linted in fresh Debian 12 and
+#      13 roots (as root; skipped with Z80_SKIP_WINDOWS=1, since the zip needs the Windows
+#      build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -53,9 +54,20 @@ if [ "${Z80_SKIP_WINDOWS:-0}" != 1 ]; then
 fi
 
 if [ "${Z80_SKIP_WINDOWS:-0}" != 1 ]; then
-  step "release packages: built, built again to compare, installed in a fresh Debian root"
+  step "release packages: built, built again to compare, installed in fresh Debian 12 and 13 roots"
   scripts/package.sh
   bash tests/packaging/reproducible_test.sh build/package dist
-  bash tests/packaging/deb_install_test.sh dist/z80recode_*_amd64.deb \
-    build/linux/tests/packaging/theme_icon_lookup build/deb-install-cache build/package/deb-install.png
+  # Debian 12 and 13 at once: each makes a root of its own (about a minute with the cache).
+  addressed=build/linux/packaging/linux/addressed/org.z80recode.z80recode.metainfo.xml
+  install_pids=()
+  for suite in bookworm trixie; do
+    bash tests/packaging/deb_install_test.sh "$suite" dist/z80recode_*_amd64.deb \
+      build/linux/tests/packaging/theme_icon_lookup "$addressed" "build/deb-install-cache/$suite" \
+      "build/package/deb-install-$suite.png" > "build/package/deb-install-$suite.log" 2>&1 &
+    install_pids+=($!)
+  done
+  install_failed=0
+  for i in 0 1; do wait "${install_pids[i]}" || install_failed=1; done
+  cat build/package/deb-install-bookworm.log build/package/deb-install-trixie.log
+  [ "$install_failed" -eq 0 ]
 fi

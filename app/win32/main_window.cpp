@@ -68,6 +68,13 @@ void createBox(HWND parent, int number, const layout::Rect& r, const char* text)
                      TRUE);
 }
 
+// SourceView has no label on screen. MSAA and UI Automation name a control without one by
+// the static text just before it in the stacking order, shown or not; this one never is.
+void createHiddenLabel(HWND parent, const layout::Rect& r, const char* text) {
+    CreateWindowExW(0, L"Static", toWide(text).c_str(), WS_CHILD | SS_LEFT | SS_NOPREFIX, r.x, r.y,
+                    r.width, r.height, parent, nullptr, GetModuleHandleW(nullptr), nullptr);
+}
+
 }  // namespace
 
 void openMainWindow() {
@@ -90,6 +97,7 @@ void openMainWindow() {
     ShowWindow(mainWindow, SW_SHOWNORMAL);
     UpdateWindow(mainWindow);
 
+    createHiddenLabel(mainWindow, layout::kSourceViewRect, layout::kSourceViewName);
     createSourceView(mainWindow, layout::kSourceView, rectOf(layout::kSourceViewRect));
     createBox(mainWindow, layout::kLineNumbersBox, layout::kLineNumbersBoxRect,
               layout::kLineNumbersText);

@@ -124,7 +124,32 @@ check "hard link to the source: the source untouched" cmp -s H.S L.orig
 check "hard link to the source: FILE.txt saved" same "$(hex H.S.txt)" "41 0d 0a 0d 0a"
 
 case "${cli[-1]}" in
-  *.exe) ;;
+  *.exe)
+    # Wildcards, as typed in cmd. A batch file holds the line as typed: Wine would quote
+    # the arguments it passes on from here.
+    export Z80_WINEPREFIX; Z80_WINEPREFIX=$("${cli[0]}" --prefix-for "${cli[-1]}")
+    mkdir -p glob/sub glob/DIR.S && cp "${cli[-1]}" glob/z80recode-cli.exe
+    for name in A.S B.S 'c d.S' sub/X.S; do cp FIVE.S "glob/$name"; done
+    in_cmd() {  # in_cmd LINE: runs LINE in cmd in glob/; prints its exit code
+      printf '@%s\r\n@echo rc=%%ERRORLEVEL%%\r\n' "$1" > glob/run.bat
+      (cd glob && "${cli[0]}" cmd /c run.bat > out 2> err)
+      tr -d '\r' < glob/out | sed -n 's/^rc=//p'
+    }
+    check "cmd: *.S converts every .S file" same "$(in_cmd 'z80recode-cli *.S')" 0
+    check "cmd: *.S: silent" same "$(cat glob/err)" ""
+    check "cmd: *.S: each saved" same "$(hex glob/A.S.txt):$(hex glob/B.S.txt):$(hex "glob/c d.S.txt")" \
+      "41 0d 0a 0d 0a:41 0d 0a 0d 0a:41 0d 0a 0d 0a"
+    check "cmd: *.S: a folder that matches is left out" test ! -e glob/DIR.S.txt
+    check "cmd: ?, a quoted name with a blank, a folder part" \
+      same "$(in_cmd 'z80recode-cli -c ?.S "c d.S" sub\*.S')" 0
+    check "cmd: ... each decoded, in order" same "$(grep -c '^A$' < <(tr -d '\r' < glob/out))" 4
+    check "cmd: quoted and unmatched wildcards stay as they are" \
+      same "$(in_cmd 'z80recode-cli "*.S" NOPE*.S "?".S')" 1
+    check "cmd: ... and are reported as given" same "$(tr -d '\r' < glob/err | cut -d: -f2)" \
+      "$(printf ' %s\n' '*.S' 'NOPE*.S' '?.S')"
+    check "cmd: -j with wildcards" same "$(in_cmd 'z80recode-cli -j 2 -n *.S')" 0
+    check "cmd: -j: saved again" same "$(hex glob/B.S.txt)" "35 20 41 0d 0a 0d 0a"
+    ;;
   *)
     # FIFOs and devices.
     mkfifo FIFO.S.txt && cp FIVE.S FIFO.S

@@ -103,13 +103,18 @@ check_shift_held_drag() {  # DRAG_SOURCE X Y DROPPED ORIGINAL SAVED
 
 # Alt+F4: the window manager's close request (WM_DELETE_WINDOW) ends the program with 0.
 check_close_request() {  # WINDOW_ID PID
-  local rc
   xdotool windowactivate --sync "$1" 2>/dev/null; sleep 0.3
   xdotool key alt+F4
-  if waitfor 15 gone "$2"; then
+  check_ended "close request" "$2" 15
+}
+
+# The program (a child of this shell) ends within SECONDS, with exit code 0.
+check_ended() {  # NAME PID SECONDS
+  local rc
+  if waitfor "$3" gone "$2"; then
     wait "$2"; rc=$?
-    check "close request: exit 0" same "$rc" 0
+    check "$1: exit 0" same "$rc" 0
   else
-    check "close request ends the program" false
+    check "$1: ended within $3 s" false
   fi
 }
