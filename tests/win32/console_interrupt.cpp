@@ -44,15 +44,19 @@ int wmain(int argc, wchar_t** argv) {
     if (argc != 3) return 2;
     const std::wstring folder = argv[1];
     std::wstring command = argv[2];
-    // Ctrl+C reaches the processes of a console: a new one, shared with the program only.
+    // Ctrl+C reaches the processes of a console: a new one for the program, without a
+    // window (a console window would start Wine's desktop on whatever display there is,
+    // for every program after), which this process then shares.
     FreeConsole();
-    if (!AllocConsole()) return 3;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process))
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                        nullptr, &startup, &process))
         return 4;
+    bool attached = false;
+    for (int i = 0; i < 500 && !(attached = AttachConsole(process.dwProcessId)); ++i) Sleep(10);
+    if (!attached) return 3;
     std::wstring temporary;
     for (int i = 0; i < 1500 && (temporary = temporaryFileIn(folder)).empty(); ++i) Sleep(20);
     if (temporary.empty()) return 5;
