@@ -101,7 +101,8 @@ File Folder::createUnnamed(bool privateMode) const {
     File file(fd);
     // link names it through /proc, which a chroot or container may lack: then a named
     // new file instead, before anything is written that could not be given a name.
-    if (::access(procPathOf(fd).c_str(), F_OK) == 0) return file;
+    static const bool procThere = ::access(procPathOf(fd).c_str(), F_OK) == 0;
+    if (procThere) return file;
 #else
     (void)privateMode;
 #endif
