@@ -36,6 +36,25 @@ for signal in INT TERM HUP; do
   unmount_fs "$case"
 done
 
+# Eight saves in flight at once, one on each thread: every one of them is removed.
+case=threads
+mkdir -p "$case/back"
+want=""
+for i in 1 2 3 4 5 6 7 8; do
+  cp source.S "$case/back/G$i.S" && printf 'old, good' > "$case/back/G$i.S.txt"
+  want+="./G$i.S 1200002 ;./G$i.S.txt 9 ;"
+done
+mount_fs "$case"
+(cd "$case/mnt" && exec "${cli[@]}" -j 8 G1.S G2.S G3.S G4.S G5.S G6.S G7.S G8.S) & cli_pid=$!
+all_in_flight() { [ "$(find "$1" -maxdepth 1 -name '.z80recode-*.tmp' -size +0 | wc -l)" = 8 ]; }
+check "-j 8: eight saves in flight" waitfor 20 all_in_flight "$case/back"
+kill -s TERM "$cli_pid"
+touch "$case/gate-open"
+wait "$cli_pid"; rc=$?
+check "-j 8: ends by SIGTERM" same "$rc" "$((128 + $(kill -l TERM)))"
+check "-j 8: every earlier FILE.txt whole, nothing left behind" same "$(entries "$case/back")" "$want"
+unmount_fs "$case"
+
 # The folder moved away and replaced by a link to another while FILE.txt is written: the
 # new FILE.txt lands in the folder it was begun in, the other folder gets nothing.
 # The source is reached through a link from outside d: the file system takes no rename of
