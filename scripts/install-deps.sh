@@ -14,6 +14,7 @@ linux_pkgs=(
   xvfb xdotool x11-utils imagemagick openbox librsvg2-bin
   dpkg-dev lintian desktop-file-utils appstream man-db mmdebstrap
   python3 python3-pyatspi at-spi2-core dbus-daemon
+  fuse3 python3-fusepy
 )
 windows_pkgs=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
