@@ -16,6 +16,7 @@
 #include "cli/options.h"
 #include "files/decoded_text_file.h"
 #include "files/file_access.h"
+#include "files/interrupt_cleanup.h"
 #include "files/process_setup.h"
 
 namespace {
@@ -67,6 +68,7 @@ int convertAll(const Options& options) {
 
 int run(const std::vector<std::string>& arguments) {
     if (!z80::prepareProcessForFiles()) return 1;  // not even a message could be shown safely
+    z80::installInterruptCleanup();
     const ParsedArguments parsed = parseArguments(arguments);
     switch (parsed.request) {
         case Request::Help:

@@ -10,16 +10,35 @@ bool isDecodedTextSaved(const DecodeResult& decoded) {
     return decoded.status == DecodeStatus::Decoded;
 }
 
+namespace {
+
+// The callers show the words only; the kinds stay below this seam.
+bool saysWhy(bool done, const FileError& error, std::string& reason) {
+    if (!done) reason = textOf(error);
+    return done;
+}
+
+}  // namespace
+
 DecodedTextFile DecodedTextFile::begin(const std::string& sourcePath, Durability durability,
                                        std::string& reason) {
     DecodedTextFile file;
-    file.output_ = FileReplacement::begin(textFilePathFor(sourcePath), durability, reason);
+    FileError error;
+    file.output_ = FileReplacement::begin(textFilePathFor(sourcePath), durability, error);
+    saysWhy(file.output_.isOpen(), error, reason);
     return file;
+}
+
+bool DecodedTextFile::write(const void* data, std::size_t size, std::string& reason) {
+    FileError error;
+    return saysWhy(output_.write(data, size, error), error, reason);
 }
 
 bool DecodedTextFile::save(std::string& reason) {
     static constexpr char kLineEnd[] = {'\r', '\n'};
-    return output_.write(kLineEnd, sizeof kLineEnd, reason) && output_.commit(reason);
+    FileError error;
+    return saysWhy(output_.write(kLineEnd, sizeof kLineEnd, error) && output_.commit(error), error,
+                   reason);
 }
 
 ExportResult exportDecodedText(const std::string& droppedPath, const DecodedText& text) {

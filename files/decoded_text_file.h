@@ -32,9 +32,7 @@ class DecodedTextFile {
     bool isOpen() const { return output_.isOpen(); }
     const std::string& path() const { return output_.targetPath(); }
 
-    bool write(const void* data, std::size_t size, std::string& reason) {
-        return output_.write(data, size, reason);
-    }
+    bool write(const void* data, std::size_t size, std::string& reason);
 
     // Ends the text with one more CR LF and gives it FILE.txt's name. False, with the
     // earlier FILE.txt as it was, when a step fails (reason says why).

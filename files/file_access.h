@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <string>
 
-// The only place in decode/ that talks to the operating system. One implementation per
+#include "files/file_error.h"
+
+// Files of the operating system, opened by path. One implementation per
 // platform (file_access_posix.cpp, file_access_win32.cpp); the build picks one.
 // Paths are 8-bit strings: bytes as they are on POSIX, UTF-8 on Windows.
 
@@ -26,26 +28,6 @@ class File {
     // anything that is not a regular file is refused.
     static File openSourceForReading(const std::string& path, std::string& reason);
 
-    // Creates a new file for writing, failing if anything at all (a link included) has
-    // that name; others may read it, not write it. A private file is made for the owner
-    // alone (its final mode is set later); otherwise it gets the usual defaults.
-    static File createNew(const std::string& path, bool privateMode, std::string& reason);
-
-    // A new file in folder that has no name yet, so that nothing else can see or open it,
-    // and nothing is left behind if the process dies before it gets one (linkAs). Linux
-    // only (O_TMPFILE); elsewhere, or on a file system without it, no file is opened.
-    static File createUnnamed(const std::string& folder);
-
-    // Gives a file made by createUnnamed the name path; fails if anything has that name.
-    bool linkAs(const std::string& path, std::string& reason);
-
-    // Opens a file that is about to be replaced by replacePath, only to keep it alive
-    // across the rename: its storage is then freed when this File closes, on the calling
-    // thread, rather than inside the rename while the system holds the folder's lock,
-    // where replacing many files of one folder would queue up. Nothing on Windows, where
-    // holding the file would stop the rename; failures are silent (it is only a help).
-    static File holdForReplacing(const std::string& path);
-
     // The process's standard input or output, as a File of its own: closing it leaves the
     // stream itself open.
     static File standardInput(std::string& reason);
@@ -64,8 +46,9 @@ class File {
     bool writeAll(const void* data, std::size_t size, std::string& reason);
 
     // Gives the file the permission bits (Windows: the attributes) of a file it is about
-    // to replace.
-    bool copyPermissions(std::uint32_t permissions, std::string& reason);
+    // to replace. A file system that keeps no permission bits (some FUSE and FAT drivers)
+    // has none to set: that is no failure.
+    bool copyPermissions(std::uint32_t permissions, FileError& error);
 
     // Waits until what was written is on the storage itself, so that a power cut after a
     // rename cannot leave the new name on an empty or partial file.
@@ -75,22 +58,11 @@ class File {
     bool close(std::string& reason);
 
   private:
+    friend class Folder;
     static constexpr std::intptr_t kNoHandle = -1;
     explicit File(std::intptr_t handle) : handle_(handle) {}
     std::intptr_t handle_ = kNoHandle;
 };
-
-// What a path names, looked at without following a link there.
-enum class PathKind { Missing, RegularFile, Link, Folder, Other };
-
-struct PathInfo {
-    PathKind kind = PathKind::Missing;
-    bool readOnly = false;          // a regular file this user may not write
-    std::uint32_t permissions = 0;  // of a regular file: POSIX mode bits, Windows attributes
-};
-
-// False when the system cannot tell (a folder on the way that cannot be searched, ...).
-bool inspectPath(const std::string& path, PathInfo& info, std::string& reason);
 
 // Whether a path names a regular file, following links, checked without opening it: an
 // open of some devices has effects of its own.
@@ -104,14 +76,6 @@ struct FileIdentity {
     friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 FileIdentity identityOf(const std::string& path);
-
-// Gives the file at from the name to in one step. With replaceExisting, whatever to names
-// is replaced (a link itself, never followed); without it, the call fails if to exists.
-bool replacePath(const std::string& from, const std::string& to, bool replaceExisting,
-                 std::string& reason);
-
-// Removes a file; silently does nothing when it is gone already.
-void removeFile(const std::string& path);
 
 // Asks the system to back a large buffer that is about to be filled with large memory
 // pages, which makes filling it much cheaper. Only a hint: where the system has no such

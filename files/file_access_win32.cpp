@@ -12,20 +12,8 @@
 namespace z80 {
 namespace {
 
-// The system's own text for an error code, without the line end it comes with.
 std::string systemReason(DWORD error) {
-    wchar_t* text = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string reason =
-        length > 0 ? win32::toUtf8(std::wstring_view(text, length)) : std::string();
-    if (text != nullptr) LocalFree(text);
-    while (!reason.empty() &&
-           (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' '))
-        reason.pop_back();
-    if (reason.empty()) reason = "system error " + std::to_string(error);
-    return reason;
+    return win32::systemText(error);
 }
 
 // False for text that is not UTF-8; the reason then says so.
@@ -49,7 +37,7 @@ HANDLE openPath(const std::string& path, DWORD access, DWORD disposition, std::s
         const bool isFolder = error == ERROR_ACCESS_DENIED &&
                               attributes != INVALID_FILE_ATTRIBUTES &&
                               (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        reason = isFolder ? "is a folder, not a file" : systemReason(error);
+        reason = isFolder ? textOf(FileErrorKind::IsFolder) : systemReason(error);
     }
     return handle;
 }
@@ -67,30 +55,10 @@ File File::openSourceForReading(const std::string& path, std::string& reason) {
     File file(reinterpret_cast<std::intptr_t>(handle));
     // Devices, pipes and consoles could block a read for ever.
     if (GetFileType(handle) != FILE_TYPE_DISK) {
-        reason = "not a regular file";
+        reason = textOf(FileErrorKind::NotRegularFile);
         return File();
     }
     return file;
-}
-
-File File::createNew(const std::string& path, bool, std::string& reason) {
-    // CREATE_NEW fails on any existing name. The new file's attributes are normal;
-    // replacing an existing file gives it that file's attributes (replacePath).
-    const HANDLE handle = openPath(path, GENERIC_WRITE, CREATE_NEW, reason);
-    return handle == INVALID_HANDLE_VALUE ? File() : File(reinterpret_cast<std::intptr_t>(handle));
-}
-
-File File::createUnnamed(const std::string&) {
-    return File();
-}
-
-bool File::linkAs(const std::string&, std::string& reason) {
-    reason = systemReason(ERROR_NOT_SUPPORTED);
-    return false;
-}
-
-File File::holdForReplacing(const std::string&) {
-    return File();
 }
 
 namespace {
@@ -118,7 +86,7 @@ File File::standardOutput(std::string& reason) {
     return File(duplicateOf(STD_OUTPUT_HANDLE, reason));
 }
 
-bool File::copyPermissions(std::uint32_t permissions, std::string& reason) {
+bool File::copyPermissions(std::uint32_t permissions, FileError& error) {
     // Hidden, system and the rest, set on the new file itself: not every ReplaceFileW
     // carries them over.
     FILE_BASIC_INFO info{};
@@ -126,7 +94,7 @@ bool File::copyPermissions(std::uint32_t permissions, std::string& reason) {
     if (info.FileAttributes == 0) info.FileAttributes = FILE_ATTRIBUTE_NORMAL;
     if (SetFileInformationByHandle(handleOf(handle_), FileBasicInfo, &info, sizeof info))
         return true;
-    reason = systemReason(GetLastError());
+    error = {FileErrorKind::System, systemReason(GetLastError())};
     return false;
 }
 
@@ -182,31 +150,6 @@ bool File::close(std::string& reason) {
     return true;
 }
 
-bool inspectPath(const std::string& path, PathInfo& info, std::string& reason) {
-    info = PathInfo();
-    std::wstring wide;
-    if (!toWidePath(path, wide, reason)) return false;
-    const DWORD attributes = GetFileAttributesW(wide.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        const DWORD error = GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND) return true;
-        reason = systemReason(error);
-        return false;
-    }
-    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-        info.kind = PathKind::Link;
-    } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        info.kind = PathKind::Folder;
-    } else if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) {
-        info.kind = PathKind::Other;
-    } else {
-        info.kind = PathKind::RegularFile;
-        info.permissions = attributes;
-        info.readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
-    }
-    return true;
-}
-
 bool isRegularFile(const std::string& path, std::string& reason) {
     std::wstring wide;
     if (!toWidePath(path, wide, reason)) return false;
@@ -216,11 +159,11 @@ bool isRegularFile(const std::string& path, std::string& reason) {
         return false;
     }
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        reason = "is a folder, not a file";
+        reason = textOf(FileErrorKind::IsFolder);
         return false;
     }
     if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) {
-        reason = "not a regular file";
+        reason = textOf(FileErrorKind::NotRegularFile);
         return false;
     }
     return true;
@@ -240,26 +183,6 @@ FileIdentity identityOf(const std::string& path) {
     if (!known) return {};
     return {true, info.dwVolumeSerialNumber,
             (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
-}
-
-bool replacePath(const std::string& from, const std::string& to, bool replaceExisting,
-                 std::string& reason) {
-    std::wstring wideFrom;
-    std::wstring wideTo;
-    if (!toWidePath(from, wideFrom, reason) || !toWidePath(to, wideTo, reason)) return false;
-    // A rename, which replaces a link named to itself. Not ReplaceFileW: Wine's follows a
-    // link named to and deletes the file it points to. The new file has the old one's
-    // attributes already (copyPermissions).
-    if (MoveFileExW(wideFrom.c_str(), wideTo.c_str(),
-                    replaceExisting ? MOVEFILE_REPLACE_EXISTING : 0))
-        return true;
-    reason = systemReason(GetLastError());
-    return false;
-}
-
-void removeFile(const std::string& path) {
-    const std::wstring wide = win32::toWide(path);
-    if (!wide.empty()) DeleteFileW(wide.c_str());
 }
 
 // Large pages need a privilege that ordinary users lack, so this is only a hint here.

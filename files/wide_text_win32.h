@@ -2,7 +2,7 @@
 
 // UTF-8 and the wide strings of the Windows API. The program keeps paths as UTF-8 and
 // turns them wide only to hand them to the system, so no name is squeezed through the
-// ANSI code page.
+// ANSI code page. The system's texts come in UTF-8 the same way.
 
 #include <windows.h>
 
@@ -33,6 +33,21 @@ inline std::string toUtf8(std::wstring_view wide) {
     std::string utf8(static_cast<std::size_t>(size), '\0');
     WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, utf8.data(), size, nullptr, nullptr);
     return utf8;
+}
+
+// The system's own text for an error code, without the line end it comes with.
+inline std::string systemText(DWORD error) {
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string reason = length > 0 ? toUtf8(std::wstring_view(text, length)) : std::string();
+    if (text != nullptr) LocalFree(text);
+    while (!reason.empty() &&
+           (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' '))
+        reason.pop_back();
+    if (reason.empty()) reason = "system error " + std::to_string(error);
+    return reason;
 }
 
 }  // namespace z80::win32

@@ -16,6 +16,7 @@ linux_pkgs=(
   xvfb xdotool x11-utils imagemagick openbox librsvg2-bin
   dpkg-dev lintian desktop-file-utils appstream man-db mmdebstrap
   python3 python3-pyatspi at-spi2-core dbus-daemon
+  fuse3 python3-fusepy
 )
 # Debian's Emscripten runs on node; the page's tests drive Debian's Chromium.
 web_pkgs=(emscripten chromium cmake ninja-build googletest)

@@ -13,6 +13,7 @@
 
 #include "files/decoded_text_file.h"
 #include "files/file_replacement.h"
+#include "tests/support/folder_listing.h"
 #include "tests/support/test_files.h"
 
 #ifndef _WIN32
@@ -30,27 +31,10 @@ const std::string kText = "A\tLD \r\n";
 const std::string kSaved = kText + "\r\n";
 const std::string kSource = test::SourceBuilder().line(1, {0x80, 0x0A, 0xB3}).end().bytes();
 
-// What the folder holds: each name with its content, or "-> target" for a link, "<fifo>"
-// or "<folder>".
-using Listing = std::map<std::string, std::string>;
+using test::Listing;
 
 Listing listFolder(const test::TempDir& dir) {
-    Listing listing;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-        const std::string name = entry.path().filename().string();
-        const std::string path = entry.path().string();
-        if (entry.is_symlink()) {
-            listing[name] = "-> " + std::filesystem::read_symlink(entry.path()).string();
-        } else if (entry.is_fifo()) {
-            listing[name] = "<fifo>";
-        } else if (entry.is_directory()) {
-            listing[name] = "<folder>";
-        } else {
-            ::chmod(path.c_str(), 0600);  // readable for the check, whatever its mode
-            listing[name] = test::readFile(path);
-        }
-    }
-    return listing;
+    return test::listFolder(dir.file(""));
 }
 
 struct SaveCase {
@@ -144,19 +128,19 @@ TEST(SafeSaving, NothingButFileTxtEverChanges) {
 TEST(SafeSaving, FileTxtMadeMeanwhileIsNotReplaced) {
     test::TempDir dir;
     const std::string target = dir.file("NEW.S.txt");
-    std::string reason;
+    FileError error;
     FileReplacement output =
-        FileReplacement::begin(target, FileReplacement::Durability::Ordinary, reason);
-    ASSERT_TRUE(output.isOpen()) << reason;
-    ASSERT_TRUE(output.write(kSaved.data(), kSaved.size(), reason)) << reason;
+        FileReplacement::begin(target, FileReplacement::Durability::Ordinary, error);
+    ASSERT_TRUE(output.isOpen()) << textOf(error);
+    ASSERT_TRUE(output.write(kSaved.data(), kSaved.size(), error)) << textOf(error);
     const Listing whileWritten = listFolder(dir);
 #ifdef __linux__
     EXPECT_EQ(whileWritten, Listing{});
 #endif
     EXPECT_EQ(whileWritten.count("NEW.S.txt"), 0u);
     test::writeFile(target, "theirs");
-    EXPECT_FALSE(output.commit(reason));
-    EXPECT_EQ(reason, "File exists");
+    EXPECT_FALSE(output.commit(error));
+    EXPECT_EQ(textOf(error), "File exists");
     EXPECT_EQ(listFolder(dir), (Listing{{"NEW.S.txt", "theirs"}}));
 }
 
