@@ -306,6 +306,41 @@ describe('the page opened from a file', () => {
     assert.deepEqual(await viewText(t.page), expectedView(expected['SECOND.S'].plain));
   });
 
+  // A line longer than a row is shown in rows; a copy gives it back whole, from a
+  // selection of everything and from one that starts and ends inside rows.
+  it('copies the exact characters of the text, long lines whole', async () => {
+    await setBox(t.page, '#line-numbers', true);
+    await drop(t, [pathOf('ONELINE.S')]);
+    const text = shownText(expected['ONELINE.S'].numbers);
+    const copies = await t.page.evaluate(async () => {
+      const view = document.getElementById('source-view');
+      const copied = [];
+      document.addEventListener('copy', (event) => copied.push(event.clipboardData.getData('text/plain')));
+      const select = (range) => {
+        document.getSelection().removeAllRanges();
+        document.getSelection().addRange(range);
+        document.execCommand('copy');
+      };
+      const all = document.createRange();
+      all.selectNodeContents(view);
+      select(all);
+      // From 100 characters into the first row to 100 into the third.
+      const rows = [...view.querySelectorAll('div:not(:has(div))')].slice(0, 3).map((b) => b.firstChild);
+      const part = document.createRange();
+      part.setStart(rows[0], 100);
+      part.setEnd(rows[2], 100);
+      select(part);
+      const hash = async (s) => Array.from(new Uint8Array(await crypto.subtle.digest('SHA-256',
+        Uint8Array.from(s, (c) => c.charCodeAt(0)))), (b) => b.toString(16).padStart(2, '0')).join('');
+      return {all: await hash(copied[0]), allLength: copied[0].length, part: copied[1],
+              rowLengths: rows.map((r) => r.data.length)};
+    });
+    assert.deepEqual(copies.rowLengths, [1024, 1024, 1024], 'the line is shown in rows');
+    assert.equal(copies.allLength, text.length);
+    assert.equal(copies.all, sha256(Buffer.from(text, 'latin1')));
+    assert.equal(copies.part, text.slice(100, 2048 + 100));
+  });
+
   it('makes no request but for the page itself, and breaks none of its own rules', async () => {
     if (shotPath) {
       await t.page.setViewport({width: 640, height: 420});

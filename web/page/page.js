@@ -229,6 +229,25 @@ view.addEventListener('beforeinput', (event) => {
   if (event.inputType === 'insertFromDrop' || event.inputType === 'deleteByDrag') event.preventDefault();
 });
 
+// Copying gives the text's own characters: the blocks' text joined as it stands, so that a
+// line shown in rows comes back whole (the browser would put a line break between blocks).
+view.addEventListener('copy', (event) => {
+  const selection = document.getSelection();
+  if (!selection || selection.rangeCount === 0 || selection.isCollapsed) return;
+  const range = selection.getRangeAt(0);
+  const parts = [];
+  const walker = document.createTreeWalker(view, NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    if (!range.intersectsNode(node)) continue;
+    let text = node.data;
+    if (node === range.endContainer) text = text.slice(0, range.endOffset);
+    if (node === range.startContainer) text = text.slice(range.startOffset);
+    parts.push(text);
+  }
+  event.clipboardData.setData('text/plain', parts.join(''));
+  event.preventDefault();
+});
+
 document.getElementById('choose').addEventListener('click', () => chooser.click());
 chooser.addEventListener('change', () => {
   const [first] = chooser.files;
