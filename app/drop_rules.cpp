@@ -1,4 +1,4 @@
-#include "drop_rules.h"
+#include "app/drop_rules.h"
 
 namespace z80::drop {
 

@@ -1,4 +1,4 @@
-#include "event_queue.h"
+#include "app/event_queue.h"
 
 #include <deque>
 #include <utility>

@@ -1,11 +1,11 @@
-#include "main_line.h"
+#include "app/main_line.h"
 
-#include "drop_rules.h"
-#include "source_decoder.h"
-#include "text_export.h"
-#include "token_table.h"
-#include "toolkit.h"
-#include "window_layout.h"
+#include "app/drop_rules.h"
+#include "app/toolkit.h"
+#include "app/window_layout.h"
+#include "decode/token_table.h"
+#include "files/decoded_text_file.h"
+#include "files/source_file.h"
 
 namespace z80 {
 
@@ -49,8 +49,9 @@ void handleFilesDropped() {
     // A path that cannot be opened leaves the view as it was and saves nothing.
     if (decoded.status == DecodeStatus::CannotOpen) return;
     toolkit::setSourceText(decoded.text);
-    if (toolkit::getBoxState(layout::kAutoSaveBox) != 0)
-        exportDecodedText(droppedPath, decoded.text);
+    // A source that could not be read to its end is shown as far as it went, but saved
+    // nowhere: its text would replace a good earlier FILE.txt with part of one.
+    if (toolkit::getBoxState(layout::kAutoSaveBox) != 0) exportDecodedText(droppedPath, decoded);
 }
 
 }  // namespace z80

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "event_queue.h"
+#include "app/event_queue.h"
 
 // The program's main line, the same for every toolkit: start-up, the event loop, the
 // handling of a drop, shutdown.

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "decoded_text.h"
+#include "decode/decoded_text.h"
 
 // What the main line needs from a windowing toolkit. Each toolkit folder (qt/, win32/)
 // implements these plain functions once; the build links exactly one of them.

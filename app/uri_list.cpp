@@ -1,4 +1,4 @@
-#include "uri_list.h"
+#include "app/uri_list.h"
 
 #include <optional>
 #include <utility>

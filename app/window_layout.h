@@ -24,6 +24,8 @@ constexpr Rect kAutoSaveBoxRect{120, 0, 120, 14};
 constexpr const char* kCaption = "dragdrop to recode";
 constexpr const char* kLineNumbersText = "Include line numbers";
 constexpr const char* kAutoSaveText = "AutoSave";
+// What screen readers call SourceView, which has no visible label.
+constexpr const char* kSourceViewName = "Decoded text; drop a file here";
 
 struct Point {
     int x, y;

@@ -1,6 +1,9 @@
 // The batch converter against cp of the text it writes, measured side by side in one run:
 //   build/linux/bench/cli_bench build/linux/cli/z80recode-cli [--quick]
-// 1. a 64 MiB source, FILE.txt overwritten as cp overwrites its copy;
+// Every speed is also given as a share of copying the same bytes in memory in 4096-byte
+// blocks, measured in the same run, so that figures from different machines compare.
+// 1. a 64 MiB source, FILE.txt written new as cp writes a new copy, and overwritten as cp
+//    overwrites its copy;
 // 2. a 1 GiB source: peak resident memory of the converter (aim: 16 MiB) and its speed;
 // 3. 5,000 files of 30 KB on 1, 2, 4, 8 threads and the default.
 // --quick leaves out the 1 GiB source.
@@ -20,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "source_generator.h"
+#include "bench/source_generator.h"
 
 extern char** environ;
 
@@ -93,6 +96,34 @@ void writeBytes(const fs::path& path, const std::string& bytes, int times = 1) {
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// MB/s of copying 64 MiB in memory in 4096-byte blocks, the best of several passes.
+double copyRate = 0;
+void measureCopyRate() {
+    constexpr std::size_t kSize = 64u << 20;
+    constexpr std::size_t kBlock = 4096;
+    std::vector<char> from(kSize, 'x');
+    std::vector<char> to(1u << 20);
+    double best = 1e9;
+    for (int pass = 0; pass < 5; ++pass) {
+        const auto start = std::chrono::steady_clock::now();
+        for (std::size_t at = 0; at < kSize; at += kBlock)
+            std::memcpy(to.data() + at % to.size(), from.data() + at, kBlock);
+        asm volatile("" : : "r"(to.data()) : "memory");
+        best = std::min(
+            best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    copyRate = static_cast<double>(kSize) / 1e6 / best;
+    std::printf("4096-byte blocks copied in memory: %.0f MB/s (the share of it is in brackets)\n",
+                copyRate);
+}
+
+// A speed in MB/s of source, with its share of the memory copy.
+std::string speed(double mb, double seconds) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.0f MB/s (%.3f)", mb / seconds, mb / seconds / copyRate);
+    return text;
+}
+
 std::string cpPath() {
     return fs::exists("/usr/bin/cp") ? "/usr/bin/cp" : "/bin/cp";
 }
@@ -100,16 +131,35 @@ std::string cpPath() {
 void oneLargeFile(const std::string& cli, const fs::path& dir) {
     const fs::path source = dir / "BIG.S";
     makeInChild([&] { writeBytes(source, z80::bench::generateSource(64u << 20)); });
+    const double mb = static_cast<double>(fs::file_size(source)) / 1e6;
     const std::string text = source.string() + ".txt";
     const std::string copy = text + ".copy";
-    runCommand({cli, "-n", source.string()});  // FILE.txt exists from here on, as a copy does
-    runCommand({cpPath(), text, copy});
+    // New files on both sides: neither FILE.txt nor the copy is there before a run.
+    Run newConvert, newCopy;
+    newConvert.seconds = newCopy.seconds = 1e9;
+    for (int i = 0; i < 5; ++i) {
+        fs::remove(text);
+        ::sync();
+        const Run convert = runCommand({cli, "-n", source.string()});
+        fs::remove(copy);
+        ::sync();
+        const Run cp = runCommand({cpPath(), text, copy});
+        newConvert.seconds = std::min(newConvert.seconds, convert.seconds);
+        newCopy.seconds = std::min(newCopy.seconds, cp.seconds);
+    }
+    std::printf(
+        "64 MiB source, new files: z80recode-cli -n FILE %.1f ms, %s; cp FILE.txt %.1f ms; "
+        "ratio %.2f (aim <= 1.5)\n",
+        newConvert.seconds * 1e3, speed(mb, newConvert.seconds).c_str(), newCopy.seconds * 1e3,
+        newConvert.seconds / newCopy.seconds);
+    // FILE.txt and the copy exist from here on.
     const Run convert = bestOf(5, {cli, "-n", source.string()});
     const Run cp = bestOf(5, {cpPath(), text, copy});
     std::printf(
-        "64 MiB source: z80recode-cli -n FILE %.1f ms; cp FILE.txt %.1f ms; "
+        "  replacing them: z80recode-cli -n FILE %.1f ms, %s; cp FILE.txt %.1f ms; "
         "ratio %.2f (aim <= 2.0)\n",
-        convert.seconds * 1e3, cp.seconds * 1e3, convert.seconds / cp.seconds);
+        convert.seconds * 1e3, speed(mb, convert.seconds).c_str(), cp.seconds * 1e3,
+        convert.seconds / cp.seconds);
     fs::remove(copy);
     fs::remove(text);
     fs::remove(source);
@@ -139,10 +189,10 @@ void oneHugeFile(const std::string& cli, const fs::path& dir) {
         "-nc FILE %.1f MiB (aim <= 16 MiB; cp %.1f MiB)\n",
         sourceMB, toFile.peakMiB, toStdout.peakMiB, cp.peakMiB);
     std::printf(
-        "  z80recode-cli -n FILE %.0f ms (%.0f MB/s of source); -nc FILE >/dev/null "
+        "  z80recode-cli -n FILE %.0f ms (%s of source); -nc FILE >/dev/null "
         "%.0f ms; cp FILE.txt %.0f ms; ratio to cp %.2f\n",
-        toFile.seconds * 1e3, sourceMB / toFile.seconds, toStdout.seconds * 1e3, cp.seconds * 1e3,
-        toFile.seconds / cp.seconds);
+        toFile.seconds * 1e3, speed(sourceMB, toFile.seconds).c_str(), toStdout.seconds * 1e3,
+        cp.seconds * 1e3, toFile.seconds / cp.seconds);
     if (!toFile.ok || !toStdout.ok) std::printf("  (a run failed)\n");
     fs::remove(text + ".copy");
     fs::remove(text);
@@ -191,21 +241,25 @@ void manySmallFiles(const std::string& cli, const fs::path& dir) {
     }
     const Run all = bestOf(5, converter({}));
     const Run copy = bestOf(5, cp);
+    const double mb = 5000 * static_cast<double>(source.size()) / 1e6;
     std::printf(
-        "5000 files of 30 KB, new outputs: z80recode-cli *.s %.1f ms; cp of their outputs "
+        "5000 files of 30 KB, new outputs: z80recode-cli *.s %.1f ms, %s; cp of their outputs "
         "%.1f ms; ratio %.2f (aim <= 0.5)\n",
-        freshAll.seconds * 1e3, freshCopy.seconds * 1e3, freshAll.seconds / freshCopy.seconds);
-    std::printf("  replacing the outputs: z80recode-cli *.s %.1f ms; cp %.1f ms; ratio %.2f\n",
-                all.seconds * 1e3, copy.seconds * 1e3, all.seconds / copy.seconds);
+        freshAll.seconds * 1e3, speed(mb, freshAll.seconds).c_str(), freshCopy.seconds * 1e3,
+        freshAll.seconds / freshCopy.seconds);
+    std::printf("  replacing the outputs: z80recode-cli *.s %.1f ms, %s; cp %.1f ms; ratio %.2f\n",
+                all.seconds * 1e3, speed(mb, all.seconds).c_str(), copy.seconds * 1e3,
+                all.seconds / copy.seconds);
     const Run one = bestOf(3, converter({"-j", "1"}));
     std::printf("  threads, replacing:");
     for (const char* jobs : {"1", "2", "4", "8"}) {
         const Run run = std::strcmp(jobs, "1") == 0 ? one : bestOf(3, converter({"-j", jobs}));
-        std::printf("  -j %s %.1f ms (%.2fx)", jobs, run.seconds * 1e3, one.seconds / run.seconds);
+        std::printf("  -j %s %.1f ms (%.2fx, %.3f of the copy)", jobs, run.seconds * 1e3,
+                    one.seconds / run.seconds, mb / run.seconds / copyRate);
     }
-    std::printf("  default (%u processors) %.1f ms (%.2fx)\n",
+    std::printf("  default (%u processors) %.1f ms (%.2fx, %.3f of the copy)\n",
                 std::max(1u, static_cast<unsigned>(sysconf(_SC_NPROCESSORS_ONLN))),
-                all.seconds * 1e3, one.seconds / all.seconds);
+                all.seconds * 1e3, one.seconds / all.seconds, mb / all.seconds / copyRate);
     fs::remove_all(folder);
     fs::remove_all(copies);
 }
@@ -222,6 +276,7 @@ int main(int argc, char** argv) {
     const fs::path dir =
         fs::temp_directory_path() / ("z80recode-cli-bench-" + std::to_string(getpid()));
     fs::create_directories(dir);
+    measureCopyRate();
     oneLargeFile(cli, dir);
     if (!quick) oneHugeFile(cli, dir);
     manySmallFiles(cli, dir);

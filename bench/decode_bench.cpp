@@ -13,12 +13,13 @@
 #include <fstream>
 #include <string>
 
-#include "file_access.h"
-#include "record_kernel.h"
-#include "slot_tables.h"
-#include "source_decoder.h"
-#include "source_generator.h"
-#include "token_table.h"
+#include "bench/memory_decode.h"
+#include "bench/source_generator.h"
+#include "decode/record_kernel.h"
+#include "decode/slot_tables.h"
+#include "decode/token_table.h"
+#include "files/file_access.h"
+#include "files/source_file.h"
 
 namespace {
 
@@ -34,12 +35,17 @@ double bestCopySeconds = 1e9;
 // The source in memory and a reused output buffer, both page-aligned: the relative
 // alignment of the two decides how fast a block copy runs, and malloc's large blocks
 // start 16 bytes into a page.
-std::uint8_t* sourceBytes = nullptr;
 char* outputBuffer = nullptr;
 
-enum Source { kFromMemory, kFromFile };
+// A dense source (short lines, many tokens) and a sparse one (long, mostly plain lines);
+// the file holds the dense one.
+enum Density { kDense, kSparse };
+constexpr const char* kDensityNames[] = {"dense", "sparse"};
+std::uint8_t* sourceBytes[2] = {nullptr, nullptr};
+
 constexpr int kPathCount = std::size(z80::kAllKernelPaths);
-double bestSeconds[kPathCount][2][2];  // [path][source][line numbers]
+double bestMemorySeconds[kPathCount][2][2];  // [path][density][line numbers]
+double bestFileSeconds[kPathCount][2];       // [path][line numbers]
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -71,43 +77,33 @@ void BM_CopyBlocks(benchmark::State& state) {
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         for (std::size_t at = 0; at < kSourceSize; at += kBlockSize)
-            std::memcpy(outputBuffer + at % kOutputSize, sourceBytes + at, kBlockSize);
+            std::memcpy(outputBuffer + at % kOutputSize, sourceBytes[kDense] + at, kBlockSize);
         benchmark::ClobberMemory();
         bestCopySeconds = std::min(bestCopySeconds, secondsSince(start));
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kSourceSize));
 }
 
-// Decodes the source from memory in 4096-byte blocks into the reused buffer, starting it
-// again whenever the next block might not fit (where a sink would take the text).
-std::size_t decodeFromMemory(z80::RecordKernel kernel, bool numbers) {
-    const z80::SlotTables& tables = z80::buildSlotTables();
-    z80::RecordState state;
-    state.includeLineNumbers = numbers;
-    char* out = outputBuffer;
-    for (std::size_t at = 0; at < kSourceSize && state.where != z80::RecordPlace::Ended;
-         at += kBlockSize) {
-        const std::size_t count = std::min(kBlockSize, kSourceSize - at);
-        if (static_cast<std::size_t>(outputBuffer + kOutputSize - out) < z80::kernelRoomFor(count))
-            out = outputBuffer;
-        out = kernel(tables, state, sourceBytes + at, count, out);
-    }
-    z80::finishRecords(tables, state, out);
-    return state.lineCount;
-}
-
-void BM_Decode(benchmark::State& state, z80::KernelPath path, Source source, bool numbers) {
-    z80::forceKernelPath(path);
+void BM_DecodeMemory(benchmark::State& state, z80::KernelPath path, Density density, bool numbers) {
     const z80::RecordKernel kernel = z80::recordKernelFor(path);
-    double& best = bestSeconds[static_cast<int>(path)][source][numbers];
+    double& best = bestMemorySeconds[static_cast<int>(path)][density][numbers];
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        if (source == kFromMemory) {
-            benchmark::DoNotOptimize(decodeFromMemory(kernel, numbers));
-        } else {
-            z80::DecodeResult result = z80::decodeSourceFile(sourcePath, numbers);
-            benchmark::DoNotOptimize(result.text.data());
-        }
+        benchmark::DoNotOptimize(z80::bench::decodeFromMemory(
+            kernel, sourceBytes[density], kSourceSize, numbers, outputBuffer, kOutputSize));
+        best = std::min(best, secondsSince(start));
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kSourceSize));
+    state.SetLabel(z80::kernelPathName(path));
+}
+
+void BM_DecodeFile(benchmark::State& state, z80::KernelPath path, bool numbers) {
+    z80::forceKernelPath(path);
+    double& best = bestFileSeconds[static_cast<int>(path)][numbers];
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        z80::DecodeResult result = z80::decodeSourceFile(sourcePath, numbers);
+        benchmark::DoNotOptimize(result.text.data());
         best = std::min(best, secondsSince(start));
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kSourceSize));
@@ -127,38 +123,67 @@ void registerBenchmarks() {
             std::printf("%s: not measured, this processor or system cannot run it\n", name.c_str());
             continue;
         }
-        for (const Source source : {kFromMemory, kFromFile}) {
+        for (const Density density : {kDense, kSparse}) {
             for (const bool numbers : {false, true}) {
-                const std::string full = "BM_Decode/" + name +
-                                         (source == kFromMemory ? "/memory" : "/file") +
+                const std::string full = "BM_Decode/" + name + "/memory/" + kDensityNames[density] +
                                          (numbers ? "/numbers" : "");
-                benchmark::RegisterBenchmark(full.c_str(), BM_Decode, path, source, numbers)
+                benchmark::RegisterBenchmark(full.c_str(), BM_DecodeMemory, path, density, numbers)
                     ->Unit(benchmark::kMillisecond)
-                    ->MinTime(1.0);
+                    ->MinTime(0.5);
             }
+        }
+        for (const bool numbers : {false, true}) {
+            const std::string full = std::string("BM_Decode/") + z80::kernelPathName(path) +
+                                     "/file" + (numbers ? "/numbers" : "");
+            benchmark::RegisterBenchmark(full.c_str(), BM_DecodeFile, path, numbers)
+                ->Unit(benchmark::kMillisecond)
+                ->MinTime(1.0);
         }
     }
 }
 
-// The figures side by side, in MB/s of source, with each path's gain over the plain loop.
+// The figures side by side, in MB/s of source and as a share of the speed of copying the
+// source in 4096-byte blocks in the same run, so that machines can be compared.
 void reportPaths() {
     const double mb = static_cast<double>(kSourceSize) / 1e6;
     auto rate = [&](double seconds) { return seconds < 1e9 ? mb / seconds : 0.0; };
-    const double(&scalar)[2][2] = bestSeconds[static_cast<int>(z80::KernelPath::Scalar)];
+    const double copy = rate(bestCopySeconds);
     std::printf(
-        "\nMB/s of source   memory   memory -n   file    file -n   (x scalar: memory, -n)\n");
+        "\nfrom memory, MB/s of source (x the 4096-byte copy, %.0f MB/s in this run)\n"
+        "%-8s %16s %16s %16s %16s\n",
+        copy, "path", "dense", "dense -n", "sparse", "sparse -n");
     for (const z80::KernelPath path : z80::kAllKernelPaths) {
-        const double(&s)[2][2] = bestSeconds[static_cast<int>(path)];
-        if (s[kFromMemory][0] >= 1e9 && s[kFromFile][0] >= 1e9) continue;
-        std::printf("%-14s %8.0f %10.0f %8.0f %9.0f   %.2f, %.2f\n", z80::kernelPathName(path),
-                    rate(s[kFromMemory][0]), rate(s[kFromMemory][1]), rate(s[kFromFile][0]),
-                    rate(s[kFromFile][1]), rate(s[kFromMemory][0]) / rate(scalar[kFromMemory][0]),
-                    rate(s[kFromMemory][1]) / rate(scalar[kFromMemory][1]));
+        if (!z80::kernelPathSupported(path)) continue;
+        std::printf("%-8s", z80::kernelPathName(path));
+        for (const Density density : {kDense, kSparse})
+            for (const bool numbers : {false, true}) {
+                const double r = rate(bestMemorySeconds[static_cast<int>(path)][density][numbers]);
+                std::printf(" %8.0f (%.3f)", r, r / copy);
+            }
+        std::printf("\n");
+    }
+    // The best path on each source.
+    std::printf("best path:");
+    for (const Density density : {kDense, kSparse})
+        for (const bool numbers : {false, true}) {
+            double seconds = 1e9;
+            for (const auto& path : bestMemorySeconds)
+                seconds = std::min(seconds, path[density][numbers]);
+            std::printf("  %s%s %.0f MB/s (%.3f)", kDensityNames[density], numbers ? " -n" : "",
+                        rate(seconds), rate(seconds) / copy);
+        }
+    std::printf("\n");
+    std::printf("\nfrom the file (dense), MB/s of source (x the 4096-byte copy)\n");
+    for (const z80::KernelPath path : z80::kAllKernelPaths) {
+        const double(&s)[2] = bestFileSeconds[static_cast<int>(path)];
+        if (s[0] >= 1e9) continue;
+        std::printf("%-8s %8.0f (%.3f) %8.0f (%.3f) -n\n", z80::kernelPathName(path), rate(s[0]),
+                    rate(s[0]) / copy, rate(s[1]), rate(s[1]) / copy);
     }
     std::printf(
-        "baselines: 4096-byte blocks copied in memory %.0f MB/s; read from the file %.0f MB/s\n"
-        "aims: AVX2 >= 1500, SSE2 >= 1200, with line numbers (-n) >= 1000\n",
-        rate(bestCopySeconds), rate(bestBaselineSeconds));
+        "baselines: 4096-byte blocks copied in memory %.0f MB/s; read from the file %.0f MB/s "
+        "(%.3f)\n",
+        copy, rate(bestBaselineSeconds), rate(bestBaselineSeconds) / copy);
 }
 
 long peakResidentKiB() {
@@ -196,8 +221,10 @@ void reportCliAgainstCopy(const char* cli) {
     const std::string text = sourcePath + ".txt";
     const double convert = timeCommand(std::string(cli) + " '" + sourcePath + "'");
     const double copy = timeCommand("cp '" + text + "' '" + text + ".copy'");
-    std::printf("z80recode-cli FILE: %.1f ms; cp FILE.txt: %.1f ms; ratio %.2f (aim <= 3)\n",
-                convert * 1e3, copy * 1e3, convert / copy);
+    std::printf(
+        "z80recode-cli FILE: %.1f ms (%.3f of the 4096-byte copy); cp FILE.txt: %.1f ms; "
+        "ratio %.2f (aim <= 3)\n",
+        convert * 1e3, bestCopySeconds / convert, copy * 1e3, convert / copy);
     std::filesystem::remove(text + ".copy");
 }
 
@@ -208,18 +235,23 @@ int main(int argc, char** argv) {
     const auto dir = std::filesystem::temp_directory_path() / "z80recode-bench";
     std::filesystem::create_directories(dir);
     sourcePath = (dir / "BIG.S").string();
-    {
-        const std::string source = z80::bench::generateSource(kSourceSize);
-        std::ofstream(sourcePath, std::ios::binary)
-            .write(source.data(), static_cast<std::streamsize>(kSourceSize));
-        sourceBytes = static_cast<std::uint8_t*>(std::aligned_alloc(kPageSize, kSourceSize));
-        std::memcpy(sourceBytes, source.data(), kSourceSize);
+    for (const Density density : {kDense, kSparse}) {
+        const std::string source = density == kDense
+                                       ? z80::bench::generateSource(kSourceSize)
+                                       : z80::bench::generateSparseSource(kSourceSize);
+        if (density == kDense)
+            std::ofstream(sourcePath, std::ios::binary)
+                .write(source.data(), static_cast<std::streamsize>(kSourceSize));
+        sourceBytes[density] =
+            static_cast<std::uint8_t*>(std::aligned_alloc(kPageSize, kSourceSize));
+        std::memcpy(sourceBytes[density], source.data(), kSourceSize);
     }
     outputBuffer = static_cast<char*>(std::aligned_alloc(kPageSize, kOutputSize));
     z80::buildTokenTable();
     z80::buildSlotTables();
-    for (auto& path : bestSeconds)
-        for (auto& from : path) from[0] = from[1] = 1e9;
+    for (auto& path : bestMemorySeconds)
+        for (auto& density : path) density[0] = density[1] = 1e9;
+    for (auto& path : bestFileSeconds) path[0] = path[1] = 1e9;
 
     const z80::KernelPath chosen = z80::activeKernelPath();
     std::printf("path chosen for this machine: %s\n", z80::kernelPathName(chosen));
@@ -228,15 +260,17 @@ int main(int argc, char** argv) {
     z80::forceKernelPath(chosen);
     reportPaths();
     // Not part of the peak memory measured below.
-    std::free(sourceBytes);
+    for (std::uint8_t* bytes : sourceBytes) std::free(bytes);
     std::free(outputBuffer);
 
-    bestDecodeSeconds = bestSeconds[static_cast<int>(chosen)][kFromFile][0];
+    bestDecodeSeconds = bestFileSeconds[static_cast<int>(chosen)][0];
     const double mb = static_cast<double>(kSourceSize) / 1e6;
     std::printf(
-        "\ninput %.1f MB; decode (%s, file) %.0f MB/s; baseline (4096-byte reads, no decoding) "
-        "%.0f MB/s; ratio %.2f (aim >= 0.33, decode aim >= 1000 MB/s)\n",
-        mb, z80::kernelPathName(chosen), mb / bestDecodeSeconds, mb / bestBaselineSeconds,
+        "\ninput %.1f MB; decode (%s, file) %.0f MB/s (%.3f of the 4096-byte copy); baseline "
+        "(4096-byte reads, no decoding) %.0f MB/s; ratio %.2f (aim >= 0.33, decode aim >= 1000 "
+        "MB/s)\n",
+        mb, z80::kernelPathName(chosen), mb / bestDecodeSeconds,
+        bestCopySeconds / bestDecodeSeconds, mb / bestBaselineSeconds,
         bestBaselineSeconds / bestDecodeSeconds);
     reportPeakMemory();
     if (argc > 1) reportCliAgainstCopy(argv[1]);

@@ -1,15 +1,17 @@
-#include "batch.h"
+#include "cli/batch.h"
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <thread>
 #include <tuple>
 
-#include "file_access.h"
+#include "files/decoded_text_file.h"
+#include "files/file_access.h"
 
 namespace z80::cli {
 
@@ -23,14 +25,18 @@ bool runInOrder(std::size_t count, unsigned jobs,
     std::vector<std::jthread> workers;
     const std::size_t threads = std::min<std::size_t>(jobs, count);
     for (std::size_t t = 0; threads > 1 && t < threads; ++t) {
-        workers.emplace_back([&] {
-            for (std::size_t i; (i = next.fetch_add(1)) < count;) {
-                Outcome outcome = convert(i);
-                const std::lock_guard lock(mutex);
-                outcomes[i] = std::move(outcome);
-                finished.notify_one();
-            }
-        });
+        try {
+            workers.emplace_back([&] {
+                for (std::size_t i; (i = next.fetch_add(1)) < count;) {
+                    Outcome outcome = convert(i);
+                    const std::lock_guard lock(mutex);
+                    outcomes[i] = std::move(outcome);
+                    finished.notify_one();
+                }
+            });
+        } catch (const std::exception&) {
+            break;  // no more threads to be had (a process limit): the ones there are do it
+        }
     }
     bool allDone = true;
     for (std::size_t i = 0; i < count; ++i) {
@@ -49,6 +55,40 @@ bool runInOrder(std::size_t count, unsigned jobs,
     return allDone;
 }
 
+namespace {
+
+// Where FILE.txt of file goes, the same for every name of that place: the identity of its
+// folder and its own name (compared without case on Windows, as its names are), or the
+// path itself where the folder cannot be looked at.
+std::tuple<bool, std::uint64_t, std::uint64_t, std::string> placeOfTextFile(
+    const std::string& file) {
+    const std::string output = textFilePathFor(file);
+#ifdef _WIN32
+    const std::size_t slash = output.find_last_of("/\\:");
+#else
+    const std::size_t slash = output.rfind('/');
+#endif
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const FileIdentity folder = identityOf(output.substr(0, nameStart) + ".");
+    if (!folder.known) return {false, 0, 0, output};
+    std::string name = output.substr(nameStart);
+#ifdef _WIN32
+    for (char& c : name)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+#endif
+    return {true, folder.volume, folder.index, name};
+}
+
+}  // namespace
+
+std::vector<std::string> withoutRepeats(const std::vector<std::string>& files) {
+    std::set<std::tuple<bool, std::uint64_t, std::uint64_t, std::string>> places;
+    std::vector<std::string> distinct;
+    for (const std::string& file : files)
+        if (places.insert(placeOfTextFile(file)).second) distinct.push_back(file);
+    return distinct;
+}
+
 std::vector<bool> outputsThatAreInputs(const std::vector<std::string>& files) {
     using Key = std::tuple<std::uint64_t, std::uint64_t>;
     const std::set<std::string> names(files.begin(), files.end());
@@ -61,7 +101,7 @@ std::vector<bool> outputsThatAreInputs(const std::vector<std::string>& files) {
     }
     std::vector<bool> clash(files.size(), false);
     for (std::size_t i = 0; i < files.size(); ++i) {
-        const std::string output = files[i] + ".txt";
+        const std::string output = textFilePathFor(files[i]);
         if (names.count(output) != 0) {
             clash[i] = true;
             continue;

@@ -4,16 +4,22 @@
 #include <string>
 #include <vector>
 
-#include "convert.h"
+#include "cli/convert.h"
 
 namespace z80::cli {
 
 // Runs convert for every index from 0 to count - 1 on up to jobs threads at once, and
 // hands each outcome to report in index order, as soon as it and all before it are done.
+// Where no more threads can be started, it goes on with fewer (at worst this one alone).
 // True when every conversion was done.
 bool runInOrder(std::size_t count, unsigned jobs,
                 const std::function<Outcome(std::size_t)>& convert,
                 const std::function<void(const Outcome&)>& report);
+
+// The FILEs in their order, each FILE.txt once: a FILE named again ('a a', 'a ./a', or
+// through a linked folder) is left out, since two conversions of it would race to save
+// the same FILE.txt. Hard links of other names are kept: each has a FILE.txt of its own.
+std::vector<std::string> withoutRepeats(const std::vector<std::string>& files);
 
 // The FILEs whose FILE.txt is itself one of the FILEs given, by name or by identity (a
 // hard link to the FILE itself excepted: replacing FILE.txt leaves it whole).

@@ -1,9 +1,10 @@
-#include "convert.h"
+#include "cli/convert.h"
 
-#include "file_replacement.h"
-#include "messages.h"
-#include "overlapped_writer.h"
-#include "source_decoder.h"
+#include "cli/messages.h"
+#include "cli/overlapped_writer.h"
+#include "files/decoded_text_file.h"
+#include "files/process_setup.h"
+#include "files/source_file.h"
 
 namespace z80::cli {
 namespace {
@@ -23,15 +24,16 @@ bool noteDecoding(const std::string& path, const DecodeResult& decoded, Outcome&
 
 Outcome convertToFile(const std::string& path, bool lineNumbers) {
     Outcome outcome;
-    const std::string outputPath = path + ".txt";
-    FileReplacement output;
+    const std::string outputPath = textFilePathFor(path);
+    DecodedTextFile output;
     bool begun = false;
     // The new FILE.txt is begun with the first piece of text, once the source is open, so
-    // a source that cannot be opened leaves nothing behind.
+    // a source that cannot be opened leaves nothing behind. A batch is not synced file by
+    // file: that would cost many times the conversion itself.
     OverlappedWriter writer([&](const char* data, std::size_t size, std::string& reason) {
         if (!begun) {
             begun = true;
-            output = FileReplacement::begin(outputPath, reason);
+            output = DecodedTextFile::begin(path, DecodedTextFile::Durability::Ordinary, reason);
         }
         return output.isOpen() && output.write(data, size, reason);
     });
@@ -44,15 +46,21 @@ Outcome convertToFile(const std::string& path, bool lineNumbers) {
         outcome.done = false;
         return outcome;  // output, if begun, is discarded with what it holds
     }
-    static constexpr char kLineEnd[] = {'\r', '\n'};
-    outcome.done = decoded.status == DecodeStatus::Decoded && writer.put(kLineEnd, sizeof kLineEnd);
-    outcome.done = writer.finish(writeReason) && outcome.done && output.commit(writeReason);
+    // Even an empty text is begun, so that it is saved as its one CR LF.
+    outcome.done = isDecodedTextSaved(decoded) && writer.put("", 0);
+    outcome.done = writer.finish(writeReason) && outcome.done && output.save(writeReason);
     if (!outcome.done) outcome.messages += messageLine(outputPath, writeReason);
     return outcome;
 }
 
 Outcome convertToOutput(const std::string& path, bool lineNumbers, File& output) {
     Outcome outcome;
+    // Reading a file while appending its own text to it would never end.
+    if (path == "-" ? standardInputIsStandardOutput() : isStandardOutput(path)) {
+        outcome.done = false;
+        outcome.messages = messageLine(path, "input file is output file");
+        return outcome;
+    }
     OverlappedWriter writer([&](const char* data, std::size_t size, std::string& reason) {
         return output.writeAll(data, size, reason);
     });

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "file_access.h"
+#include "files/file_access.h"
 
 namespace z80::cli {
 
@@ -18,7 +18,8 @@ struct Outcome {
 Outcome convertToFile(const std::string& path, bool lineNumbers);
 
 // Decodes path ('-': standard input) onto output as the text is decoded; what was written
-// before a failure stays written.
+// before a failure stays written. A path that is the file standard output goes to is
+// refused, not read.
 Outcome convertToOutput(const std::string& path, bool lineNumbers, File& output);
 
 }  // namespace z80::cli

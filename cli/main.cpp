@@ -6,14 +6,18 @@
 #include <vector>
 
 #ifdef _WIN32
-#include "wide_text_win32.h"
+#include "cli/wildcards_win32.h"
+#include "files/wide_text_win32.h"
 #endif
 
-#include "batch.h"
-#include "convert.h"
-#include "file_access.h"
-#include "messages.h"
-#include "options.h"
+#include "cli/batch.h"
+#include "cli/convert.h"
+#include "cli/messages.h"
+#include "cli/options.h"
+#include "files/decoded_text_file.h"
+#include "files/file_access.h"
+#include "files/interrupt_cleanup.h"
+#include "files/process_setup.h"
 
 namespace {
 
@@ -31,8 +35,8 @@ int printOutput(const std::string& text) {
 }
 
 int convertAll(const Options& options) {
-    const std::vector<std::string>& files = options.files;
     if (options.toStdout) {
+        const std::vector<std::string>& files = options.files;
         // One after another: the texts must reach standard output in order.
         std::string reason;
         z80::File output = z80::File::standardOutput(reason);
@@ -46,6 +50,7 @@ int convertAll(const Options& options) {
             [](const Outcome& outcome) { printError(outcome.messages); });
         return allDone ? 0 : 1;
     }
+    const std::vector<std::string> files = withoutRepeats(options.files);
     const std::vector<bool> clash = outputsThatAreInputs(files);
     const unsigned jobs =
         options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
@@ -53,15 +58,17 @@ int convertAll(const Options& options) {
         files.size(), jobs,
         [&](std::size_t i) {
             if (!clash[i]) return convertToFile(files[i], options.lineNumbers);
-            return Outcome{
-                false, messageLine(files[i], shownPath(files[i]) + ".txt is also given as a FILE; "
-                                                                   "not converted")};
+            return Outcome{false, messageLine(files[i], shownPath(z80::textFilePathFor(files[i])) +
+                                                            " is also given as a FILE; "
+                                                            "not converted")};
         },
         [](const Outcome& outcome) { printError(outcome.messages); });
     return allDone ? 0 : 1;
 }
 
 int run(const std::vector<std::string>& arguments) {
+    if (!z80::prepareProcessForFiles()) return 1;  // not even a message could be shown safely
+    z80::installInterruptCleanup();
     const ParsedArguments parsed = parseArguments(arguments);
     switch (parsed.request) {
         case Request::Help:
@@ -81,10 +88,12 @@ int run(const std::vector<std::string>& arguments) {
 
 #ifdef _WIN32
 // Windows hands a narrow main its arguments in the ANSI code page, which cannot hold every
-// file name; take them wide and pass them on as UTF-8, the form the decoder opens.
+// file name; take them wide and pass them on as UTF-8, the form the decoder opens. No shell
+// has expanded `*.S` on Windows: the program does, as a Windows user expects.
 int wmain(int argc, wchar_t** argv) {
     std::vector<std::string> arguments;
-    for (int i = 1; i < argc; ++i) arguments.push_back(z80::win32::toUtf8(argv[i]));
+    for (const std::wstring& argument : z80::cli::expandWildcards(argc, argv))
+        arguments.push_back(z80::win32::toUtf8(argument));
     return run(arguments);
 }
 #else

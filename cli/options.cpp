@@ -1,6 +1,8 @@
-#include "options.h"
+#include "cli/options.h"
 
 #include <charconv>
+
+#include "cli/messages.h"
 
 namespace z80::cli {
 
@@ -37,14 +39,17 @@ ParsedArguments parseArguments(const std::vector<std::string>& arguments) {
     bool optionsEnded = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& arg = arguments[i];
-        // The value of -j: the rest of its argument, or the next argument.
-        auto takeJobs = [&](const std::string& attached) -> bool {
+        // The value of -j: the rest of its argument, or the next argument. Empty, or what
+        // is wrong with it.
+        auto takeJobs = [&](const std::string& attached, const std::string& name) {
+            const std::string needed = name + " needs a number of files from 1 to 4096";
             std::string value = attached;
             if (value.empty()) {
-                if (i + 1 == arguments.size()) return false;
+                if (i + 1 == arguments.size()) return needed;
                 value = arguments[++i];
             }
-            return parseJobs(value, options.jobs);
+            return parseJobs(value, options.jobs) ? std::string()
+                                                  : needed + ", not '" + shownPath(value) + "'";
         };
         if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
             options.files.push_back(arg);
@@ -61,8 +66,9 @@ ParsedArguments parseArguments(const std::vector<std::string>& arguments) {
         } else if (arg == "--stdout") {
             options.toStdout = true;
         } else if (arg == "--jobs" || arg.rfind("--jobs=", 0) == 0) {
-            if (!takeJobs(arg.size() > 7 ? arg.substr(7) : std::string()))
-                return usageError("--jobs needs a number of files from 1 to 4096");
+            const std::string problem =
+                takeJobs(arg.size() > 7 ? arg.substr(7) : std::string(), "--jobs");
+            if (!problem.empty()) return usageError(problem);
         } else if (arg[1] != '-') {
             // Short options may be grouped: -nc, -nj4.
             for (std::size_t k = 1; k < arg.size(); ++k) {
@@ -74,15 +80,17 @@ ParsedArguments parseArguments(const std::vector<std::string>& arguments) {
                     parsed.request = Request::Help;
                     return parsed;
                 } else if (arg[k] == 'j') {
-                    if (!takeJobs(arg.substr(k + 1)))
-                        return usageError("-j needs a number of files from 1 to 4096");
+                    const std::string problem = takeJobs(arg.substr(k + 1), "-j");
+                    if (!problem.empty()) return usageError(problem);
                     break;
+                } else if (static_cast<unsigned char>(arg[k]) < 0x80) {
+                    return usageError("unknown option -" + shownPath(std::string(1, arg[k])));
                 } else {
-                    return usageError(std::string("unknown option -") + arg[k]);
+                    return usageError("unknown option " + shownPath(arg));
                 }
             }
         } else {
-            return usageError("unknown option " + arg);
+            return usageError("unknown option " + shownPath(arg));
         }
     }
     if (options.files.empty()) return usageError("no FILE given");

@@ -17,7 +17,7 @@ enum class Request { Convert, Help, Version, UsageError };
 struct ParsedArguments {
     Request request = Request::Convert;
     Options options;
-    std::string problem;  // for a usage error
+    std::string problem;  // for a usage error; what it quotes of the arguments is escaped
 };
 
 ParsedArguments parseArguments(const std::vector<std::string>& arguments);

@@ -1,6 +1,7 @@
-#include "overlapped_writer.h"
+#include "cli/overlapped_writer.h"
 
 #include <cstring>
+#include <exception>
 #include <new>
 
 namespace z80::cli {
@@ -22,12 +23,11 @@ OverlappedWriter::~OverlappedWriter() {
 bool OverlappedWriter::put(const char* data, std::size_t size) {
     if (!thread_.joinable()) {
         if (failed_) return false;
-        if (written_ < kOverlapAfter) {
+        if (written_ < kOverlapAfter || threadRefused_ || !startThread()) {
             failed_ = !write_(data, size, reason_);
             written_ += size;
             return !failed_;
         }
-        startThread();
     }
     while (size > 0) {
         const std::size_t piece = size < kSlotSize ? size : kSlotSize;
@@ -61,10 +61,18 @@ bool OverlappedWriter::finish(std::string& reason) {
     return !failed_;
 }
 
-void OverlappedWriter::startThread() {
-    for (char*& slot : slots_)
-        if (slot == nullptr) slot = static_cast<char*>(::operator new(kSlotSize, kPage));
-    thread_ = std::thread([this] { writeQueued(); });
+bool OverlappedWriter::startThread() {
+    try {
+        for (char*& slot : slots_)
+            if (slot == nullptr) slot = static_cast<char*>(::operator new(kSlotSize, kPage));
+        thread_ = std::thread([this] { writeQueued(); });
+        return true;
+    } catch (const std::exception&) {
+        // No thread (a process limit) or no memory for the slots: the writing stays on
+        // the caller's thread, only slower.
+        threadRefused_ = true;
+        return false;
+    }
 }
 
 void OverlappedWriter::writeQueued() {

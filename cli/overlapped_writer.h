@@ -12,7 +12,8 @@ namespace z80::cli {
 // Writes pieces of text in order through write, on the caller's thread at first. Once a
 // file has proved large, the writing moves to a second thread so that decoding the next
 // pieces and writing the last ones overlap; each piece is then copied into one of a few
-// page-aligned buffers, so memory stays the same for any size.
+// page-aligned buffers, so memory stays the same for any size. Where no thread can be
+// started, every piece is written on the caller's thread.
 class OverlappedWriter {
   public:
     using Write = std::function<bool(const char* data, std::size_t size, std::string& reason)>;
@@ -33,12 +34,13 @@ class OverlappedWriter {
     static constexpr std::size_t kSlotSize = 512u << 10;
     static constexpr std::size_t kOverlapAfter = 4u << 20;  // bytes written directly first
 
-    void startThread();
+    bool startThread();  // false when no thread could be had
     void writeQueued();
 
     Write write_;
     std::size_t written_ = 0;
     bool failed_ = false;
+    bool threadRefused_ = false;
     std::string reason_;
 
     // The queue, once the second thread runs: slots filled in turn, written in turn.

@@ -1,4 +1,4 @@
-# Answers find_package(GTest) in the cross build by building GoogleTest from the sources
+# Answers find_package(GTest) in the cross builds by building GoogleTest from the sources
 # that Debian's googletest package puts in /usr/src (nothing is downloaded).
 set(Z80_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources for the cross build")
 
@@ -11,6 +11,10 @@ macro(z80_provide_googletest method name)
     set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
     set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
     set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+    if(EMSCRIPTEN)
+      # A WebAssembly module without threads: GoogleTest must not use any.
+      set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+    endif()
     add_subdirectory(${Z80_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
     set(GTest_FOUND TRUE)
     set(GTEST_FOUND TRUE)

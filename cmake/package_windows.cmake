@@ -1,8 +1,9 @@
 # The Windows release: z80recode-VERSION-win64.zip in the build folder, made by
 #   cmake --build --preset windows --target package
-# The two programs, README.txt and LICENSE.txt (both with CR LF line ends, for Notepad),
-# flat at the top of the zip: Explorer's "Extract All" already puts them in a folder named
-# after the zip, and opening the zip shows z80recode.exe straight away.
+# The two programs, README.txt, LICENSE.txt and THIRD-PARTY-NOTICES.txt (the texts with
+# CR LF line ends, for Notepad), flat at the top of the zip: Explorer's "Extract All"
+# already puts them in a folder named after the zip, and opening the zip shows
+# z80recode.exe straight away.
 #
 # The zip is the same bytes from every build of a commit (make_zip.py). CPack's ZIP
 # generator is not used: it records the builder's user and group ids and the member
@@ -10,10 +11,17 @@
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 set(_z80_zip_files ${CMAKE_BINARY_DIR}/package-windows)
-configure_file(${CMAKE_CURRENT_LIST_DIR}/../packaging/windows/README.txt.in
+z80_public_address_texts()
+configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/README.txt.in
                ${_z80_zip_files}/README.txt @ONLY NEWLINE_STYLE CRLF)
-# The licence has no @ signs, so @ONLY copies it as it is, with new line ends.
+# The licence and the notices have no @ signs, so @ONLY copies them as they are, with new
+# line ends.
 configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${_z80_zip_files}/LICENSE.txt @ONLY
+               NEWLINE_STYLE CRLF)
+# The notices of the runtime libraries linked into both programs; the test below checks
+# that every library the linker took code from is named there.
+set(_z80_notices ${PROJECT_SOURCE_DIR}/packaging/windows/THIRD-PARTY-NOTICES.txt)
+configure_file(${_z80_notices} ${_z80_zip_files}/THIRD-PARTY-NOTICES.txt @ONLY
                NEWLINE_STYLE CRLF)
 
 set(_z80_zip ${CMAKE_BINARY_DIR}/${PROJECT_NAME}-${PROJECT_VERSION}-win64.zip)
@@ -25,6 +33,7 @@ add_custom_target(package
           z80recode-cli.exe=$<TARGET_FILE:z80recode-cli>
           README.txt=${_z80_zip_files}/README.txt
           LICENSE.txt=${_z80_zip_files}/LICENSE.txt
+          THIRD-PARTY-NOTICES.txt=${_z80_zip_files}/THIRD-PARTY-NOTICES.txt
   BYPRODUCTS ${_z80_zip}
   COMMENT "Making ${PROJECT_NAME}-${PROJECT_VERSION}-win64.zip"
   VERBATIM)
@@ -36,4 +45,9 @@ if(Z80_BUILD_TESTS)
            COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/win32/package_zip_test.py
                    ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR} ${_z80_zip} ${PROJECT_SOURCE_DIR}/LICENSE
                    ${PROJECT_SOURCE_DIR} $<TARGET_FILE:z80recode> $<TARGET_FILE:z80recode-cli>)
+  add_test(NAME win32_third_party_notices
+           COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/packaging/runtime_notices_test.py
+                   ${_z80_notices} ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}
+                   $<TARGET_PROPERTY:z80recode,Z80_LINK_MAP>
+                   $<TARGET_PROPERTY:z80recode-cli,Z80_LINK_MAP>)
 endif()

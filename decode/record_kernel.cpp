@@ -1,4 +1,4 @@
-#include "record_kernel.h"
+#include "decode/record_kernel.h"
 
 #include <atomic>
 
@@ -18,6 +18,7 @@ bool avx2Usable() {
 }
 
 KernelPath bestKernelPath() {
+    if (Z80_SIMD128_KERNEL) return KernelPath::Simd128;
     if (avx2Usable()) return KernelPath::Avx2;
     if (kernelPathSupported(KernelPath::Sse2)) return KernelPath::Sse2;
     return KernelPath::Scalar;
@@ -38,6 +39,8 @@ const char* kernelPathName(KernelPath path) {
             return "SSE2";
         case KernelPath::Avx2:
             return "AVX2";
+        case KernelPath::Simd128:
+            return "SIMD128";
     }
     return "?";
 }
@@ -50,6 +53,9 @@ bool kernelPathSupported(KernelPath path) {
             return Z80_X86_KERNELS != 0;  // part of x86-64 itself
         case KernelPath::Avx2:
             return avx2Usable();
+        case KernelPath::Simd128:
+            // A module built with it loads only where the engine has SIMD128.
+            return Z80_SIMD128_KERNEL != 0;
     }
     return false;
 }
@@ -58,6 +64,9 @@ RecordKernel recordKernelFor(KernelPath path) {
 #if Z80_X86_KERNELS
     if (path == KernelPath::Avx2) return decodeRecordsAvx2;
     if (path == KernelPath::Sse2) return decodeRecordsSse2;
+#endif
+#if Z80_SIMD128_KERNEL
+    if (path == KernelPath::Simd128) return decodeRecordsSimd128;
 #endif
     (void)path;
     return decodeRecordsScalar;

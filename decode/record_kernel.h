@@ -1,7 +1,7 @@
 #pragma once
 
 // The record-decoding loop over one input block, in one plain version and in vector
-// versions for x86-64, with the choice between them made once per process.
+// versions for x86-64 and WebAssembly, with the choice between them made once per process.
 //
 // Every kernel gives byte-for-byte the same text and leaves the same state. This header
 // is included by the AVX2 kernel's file, so it holds no inline library code.
@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "slot_tables.h"
+#include "decode/slot_tables.h"
 
 namespace z80 {
 
@@ -46,12 +46,16 @@ char* decodeRecordsSse2(const SlotTables& tables, RecordState& state, const std:
                         std::size_t count, char* out);
 char* decodeRecordsAvx2(const SlotTables& tables, RecordState& state, const std::uint8_t* bytes,
                         std::size_t count, char* out);
+// The WebAssembly SIMD128 kernel, built into the module made for SIMD128 only.
+char* decodeRecordsSimd128(const SlotTables& tables, RecordState& state, const std::uint8_t* bytes,
+                           std::size_t count, char* out);
 
 // The end of the file, where the last block left off; writes at most 16 bytes.
 char* finishRecords(const SlotTables& tables, RecordState& state, char* out);
 
-enum class KernelPath { Scalar, Sse2, Avx2 };
-constexpr KernelPath kAllKernelPaths[] = {KernelPath::Scalar, KernelPath::Sse2, KernelPath::Avx2};
+enum class KernelPath { Scalar, Sse2, Avx2, Simd128 };
+constexpr KernelPath kAllKernelPaths[] = {KernelPath::Scalar, KernelPath::Sse2, KernelPath::Avx2,
+                                          KernelPath::Simd128};
 
 const char* kernelPathName(KernelPath path);
 

@@ -5,7 +5,7 @@
 
 #include <immintrin.h>
 
-#include "record_kernel_vector.h"
+#include "decode/record_kernel_vector.h"
 
 namespace z80 {
 namespace {

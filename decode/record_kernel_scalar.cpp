@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "record_kernel.h"
-#include "record_kernel_steps.h"
+#include "decode/record_kernel.h"
+#include "decode/record_kernel_steps.h"
 
 namespace z80 {
 

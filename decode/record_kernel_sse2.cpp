@@ -2,7 +2,7 @@
 
 #include <emmintrin.h>
 
-#include "record_kernel_vector.h"
+#include "decode/record_kernel_vector.h"
 
 namespace z80 {
 namespace {
@@ -24,13 +24,7 @@ struct Sse2 {
     }
 
     [[gnu::always_inline]] static ChunkMasks classify(const std::uint8_t* p) {
-        ChunkMasks masks{0, 0};
-        for (unsigned at = 0; at < 64; at += 16) {
-            const ChunkMasks part = classify16(p + at);
-            masks.specials |= part.specials << at;
-            masks.zeros |= part.zeros << at;
-        }
-        return masks;
+        return classifyBy16<Sse2>(p);
     }
 
     // 0A plus the all-ones of its comparison is 09, the tab.

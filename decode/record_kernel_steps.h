@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "record_kernel.h"
-#include "slot_tables.h"
+#include "decode/record_kernel.h"
+#include "decode/slot_tables.h"
 
 namespace z80 {
 namespace {

@@ -14,8 +14,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "record_kernel.h"
-#include "record_kernel_steps.h"
+#include "decode/record_kernel.h"
+#include "decode/record_kernel_steps.h"
 
 namespace z80 {
 namespace {
@@ -39,6 +39,18 @@ struct ChunkMasks {
         }
     }
     return terminators << 1 | terminators << 2;
+}
+
+// V::classify for a kernel of 16-byte vectors, from its V::classify16 of 16 bytes.
+template <class V>
+[[gnu::always_inline]] inline ChunkMasks classifyBy16(const std::uint8_t* p) {
+    ChunkMasks masks{0, 0};
+    for (unsigned at = 0; at < 64; at += 16) {
+        const ChunkMasks part = V::classify16(p + at);
+        masks.specials |= part.specials << at;
+        masks.zeros |= part.zeros << at;
+    }
+    return masks;
 }
 
 // Copies the n plain bytes at src, in whole vectors: it writes up to kWidth - 1 bytes

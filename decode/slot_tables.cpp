@@ -1,4 +1,4 @@
-#include "slot_tables.h"
+#include "decode/slot_tables.h"
 
 #include <array>
 #include <charconv>
@@ -6,7 +6,7 @@
 #include <memory>
 #include <string_view>
 
-#include "token_table.h"
+#include "decode/token_table.h"
 
 namespace z80 {
 namespace {

@@ -1,4 +1,4 @@
-#include "token_table.h"
+#include "decode/token_table.h"
 
 namespace z80 {
 namespace {

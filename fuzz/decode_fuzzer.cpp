@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "kernel_blocks.h"
-#include "record_kernel.h"
-#include "source_decoder.h"
+#include "decode/record_kernel.h"
+#include "decode/source_decoder.h"
+#include "tests/support/kernel_blocks.h"
 
 namespace {
 

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that building and testing z80recode needs.
+# Installs the Debian 12 packages that building and testing z80recode needs. (The Debian 12
+# and 13 roots that the package is tested in get theirs from mmdebstrap and apt.)
 # Only what is missing is installed; run as root or through sudo.
 #   scripts/install-deps.sh            everything (Linux app, tests, Windows cross build)
-#   scripts/install-deps.sh linux      only what the Linux build and its tests need
+#   scripts/install-deps.sh linux      only what the Linux build, the page and their tests need
+#   scripts/install-deps.sh web        only what the page (WebAssembly) and its tests need
+# The page's tests also take npm packages, at the versions of tests/web/package-lock.json.
 set -euo pipefail
 
 linux_pkgs=(
@@ -12,7 +15,11 @@ linux_pkgs=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   xvfb xdotool x11-utils imagemagick openbox librsvg2-bin
   dpkg-dev lintian desktop-file-utils appstream man-db mmdebstrap
+  python3 python3-pyatspi at-spi2-core dbus-daemon
+  fuse3 python3-fusepy
 )
+# Debian's Emscripten runs on node; the page's tests drive Debian's Chromium.
+web_pkgs=(emscripten chromium cmake ninja-build googletest)
 windows_pkgs=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine64 fonts-wine
@@ -20,23 +27,44 @@ windows_pkgs=(
 )
 
 case "${1:-all}" in
-  linux) want=("${linux_pkgs[@]}") ;;
-  all) want=("${linux_pkgs[@]}" "${windows_pkgs[@]}") ;;
-  *) echo "usage: $0 [linux|all]" >&2; exit 2 ;;
+  linux) want=("${linux_pkgs[@]}" "${web_pkgs[@]}") ;;
+  web) want=("${web_pkgs[@]}") ;;
+  all) want=("${linux_pkgs[@]}" "${web_pkgs[@]}" "${windows_pkgs[@]}") ;;
+  *) echo "usage: $0 [linux|web|all]" >&2; exit 2 ;;
 esac
+top=$(cd "$(dirname "$0")/.." && pwd)
 
-missing=()
-for p in "${want[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
+# The npm packages of the page's tests, exactly as locked; again whenever the lock changes.
+npm_packages() {
+  local dir=$top/tests/web
+  if ! command -v npm >/dev/null; then
+    # Debian's nodejs comes without npm; a node from elsewhere usually brings its own.
+    install_missing npm
+  fi
+  if [ ! -f "$dir/node_modules/.package-lock.json" ] ||
+     [ "$dir/package-lock.json" -nt "$dir/node_modules/.package-lock.json" ]; then
+    echo "install-deps: npm ci in tests/web" >&2
+    (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
+  fi
+}
 
-echo "install-deps: installing ${missing[*]}" >&2
-sudo_cmd=()
-if [ "$(id -u)" -ne 0 ]; then
-  command -v sudo >/dev/null || { echo "install-deps: need root or sudo to install: ${missing[*]}" >&2; exit 1; }
-  sudo_cmd=(sudo)
-fi
-export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -qq
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+install_missing() {
+  local missing=() p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+
+  echo "install-deps: installing ${missing[*]}" >&2
+  local sudo_cmd=()
+  if [ "$(id -u)" -ne 0 ]; then
+    command -v sudo >/dev/null || { echo "install-deps: need root or sudo to install: ${missing[*]}" >&2; exit 1; }
+    sudo_cmd=(sudo)
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -qq
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+install_missing "${want[@]}"
+npm_packages

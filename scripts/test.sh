@@ -2,13 +2,17 @@
 # Builds and tests everything, from a fresh Debian 12 machine on:
 #   1. installs the missing Debian packages (scripts/install-deps.sh; as root or via sudo);
 #   2. the Linux build: unit tests, the batch converter, the Qt window offscreen and end to
-#      end under Xvfb; as root, the unit tests once more as an ordinary user;
-#   3. the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz seed
+#      end under Xvfb; as root, the unit tests once more as an ordinary user, and the tests
+#      that need no desktop inside a fresh minimal Debian 12 chroot, as Debian builds them;
+#   3. the page (z80recode.html): the decoder built as WebAssembly with Debian's Emscripten,
+#      its tests under node, and the page in headless Chromium against the batch converter;
+#   4. the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz seed
 #      corpus, and a bounded fuzz run (Z80_FUZZ_SECONDS, default 60);
-#   4. the Windows cross build and its tests under Wine (skipped with Z80_SKIP_WINDOWS=1);
-#   5. the release packages (scripts/package.sh, into dist/), built again elsewhere to check
-#      they are reproducible, and the .deb installed into a fresh Debian 12 root (as root;
-#      skipped with Z80_SKIP_WINDOWS=1, since the zip needs the Windows build).
+#   5. the Windows cross build and its tests under Wine (skipped with Z80_SKIP_WINDOWS=1);
+#   6. the release packages (scripts/package.sh, into dist/), built again elsewhere to check
+#      they are reproducible, and the .deb installed, run and linted in fresh Debian 12 and
+#      13 roots (as root; skipped with Z80_SKIP_WINDOWS=1, since the zip needs the Windows
+#      build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,11 +32,23 @@ if [ "$(id -u)" -eq 0 ]; then
   step "unit tests as an ordinary user"
   # A copy in a fresh folder, since nobody may not reach the build folder.
   userdir=$(mktemp -d)
-  install -m 755 build/linux/tests/decode_tests "$userdir/"
+  install -m 755 build/linux/tests/decode_tests build/linux/tests/files_tests "$userdir/"
   chmod 755 "$userdir"
-  runuser -u nobody -- env TMPDIR=/tmp HOME=/tmp "$userdir/decode_tests" --gtest_brief=1
+  for t in decode_tests files_tests; do
+    runuser -u nobody -- env TMPDIR=/tmp HOME=/tmp "$userdir/$t" --gtest_brief=1
+  done
   rm -rf "$userdir"
+
+  step "the tests that need no desktop in a fresh Debian 12 chroot"
+  bash tests/packaging/chroot_test.sh build/linux build/chroot-test
 fi
+
+step "the page: WebAssembly build, its tests under node and in Chromium"
+cmake --preset web
+cmake --build --preset web -j "$jobs"
+ctest --preset web -j "$jobs" -E page_in_chromium
+# Verbose: it prints how the page kept answering while a 20 MiB file filled its view.
+ctest --preset web -R page_in_chromium --verbose
 
 step "sanitizer build, fuzz corpus and a bounded fuzz run"
 cmake --preset asan
@@ -51,9 +67,20 @@ if [ "${Z80_SKIP_WINDOWS:-0}" != 1 ]; then
 fi
 
 if [ "${Z80_SKIP_WINDOWS:-0}" != 1 ]; then
-  step "release packages: built, built again to compare, installed in a fresh Debian root"
+  step "release packages: built, built again to compare, installed in fresh Debian 12 and 13 roots"
   scripts/package.sh
   bash tests/packaging/reproducible_test.sh build/package dist
-  bash tests/packaging/deb_install_test.sh dist/z80recode_*_amd64.deb \
-    build/linux/tests/packaging/theme_icon_lookup build/deb-install-cache build/package/deb-install.png
+  # Debian 12 and 13 at once: each makes a root of its own (about a minute with the cache).
+  addressed=build/linux/packaging/linux/addressed/org.z80recode.z80recode.metainfo.xml
+  install_pids=()
+  for suite in bookworm trixie; do
+    bash tests/packaging/deb_install_test.sh "$suite" dist/z80recode_*_amd64.deb \
+      build/linux/tests/packaging/theme_icon_lookup "$addressed" "build/deb-install-cache/$suite" \
+      "build/package/deb-install-$suite.png" > "build/package/deb-install-$suite.log" 2>&1 &
+    install_pids+=($!)
+  done
+  install_failed=0
+  for i in 0 1; do wait "${install_pids[i]}" || install_failed=1; done
+  cat build/package/deb-install-bookworm.log build/package/deb-install-trixie.log
+  [ "$install_failed" -eq 0 ]
 fi

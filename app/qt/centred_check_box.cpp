@@ -1,4 +1,4 @@
-#include "centred_check_box.h"
+#include "app/qt/centred_check_box.h"
 
 #include <QStyleOptionButton>
 #include <QStylePainter>

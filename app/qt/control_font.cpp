@@ -1,4 +1,4 @@
-#include "control_font.h"
+#include "app/qt/control_font.h"
 
 #include <QCheckBox>
 

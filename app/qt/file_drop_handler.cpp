@@ -1,16 +1,16 @@
-#include "file_drop_handler.h"
+#include "app/qt/file_drop_handler.h"
 
 #include <QAbstractScrollArea>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QSysInfo>
 
-#include "drop_rules.h"
-#include "event_queue.h"
-#include "main_window.h"
-#include "toolkit.h"
-#include "uri_list.h"
-#include "window_layout.h"
+#include "app/drop_rules.h"
+#include "app/event_queue.h"
+#include "app/qt/main_window.h"
+#include "app/toolkit.h"
+#include "app/uri_list.h"
+#include "app/window_layout.h"
 
 namespace z80::qt {
 namespace {

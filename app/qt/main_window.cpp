@@ -1,5 +1,7 @@
-#include "main_window.h"
+#include "app/qt/main_window.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -11,13 +13,14 @@
 #include <QWidget>
 #include <QWindow>
 
-#include "centred_check_box.h"
-#include "control_font.h"
-#include "event_queue.h"
-#include "focus_order.h"
-#include "source_view_fill.h"
-#include "toolkit.h"
-#include "window_layout.h"
+#include "app/event_queue.h"
+#include "app/focus_order.h"
+#include "app/qt/centred_check_box.h"
+#include "app/qt/control_font.h"
+#include "app/qt/source_view.h"
+#include "app/qt/source_view_fill.h"
+#include "app/toolkit.h"
+#include "app/window_layout.h"
 
 namespace z80::qt {
 namespace {
@@ -105,6 +108,13 @@ class SourceViewKeys : public QObject {
     }
 };
 
+// To assistive technologies a top-level QWidget is a mere client area (AT-SPI's "filler");
+// MainWindow is the application's window, a frame.
+QAccessibleInterface* accessibleMainWindow(const QString&, QObject* object) {
+    auto* window = dynamic_cast<MainWindow*>(object);
+    return window != nullptr ? new QAccessibleWidget(window, QAccessible::Window) : nullptr;
+}
+
 struct Controls {
     MainWindow* window = nullptr;
     QPlainTextEdit* sourceView = nullptr;
@@ -124,8 +134,9 @@ QCheckBox* createBox(QWidget* parent, const char* name, const char* text,
 }
 
 QPlainTextEdit* createSourceView(QWidget* parent) {
-    auto* view = new QPlainTextEdit(parent);
+    auto* view = new SourceView(parent);
     view->setObjectName(QStringLiteral("SourceView"));
+    view->setAccessibleName(QString::fromLatin1(layout::kSourceViewName));
     view->setGeometry(toQRect(layout::kSourceViewRect));
     view->setLineWrapMode(QPlainTextEdit::NoWrap);
     view->setTabChangesFocus(false);
@@ -190,6 +201,7 @@ namespace z80::toolkit {
 using qt::controls;
 
 void createMainWindow() {
+    QAccessible::installFactory(qt::accessibleMainWindow);
     auto* window = new qt::MainWindow;
     controls.window = window;
     window->setObjectName(QStringLiteral("MainWindow"));
@@ -227,8 +239,7 @@ void setSourceText(const DecodedText& text) {
     if (view == nullptr) return;
     view->horizontalScrollBar()->setValue(0);
     // The text is 8-bit and shown through Latin-1; CR LF becomes one line break.
-    qt::fillSourceView(*view,
-                       QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+    qt::fillSourceView(*view, text);
     view->moveCursor(QTextCursor::Start);
     view->horizontalScrollBar()->setValue(0);
     view->verticalScrollBar()->setValue(0);
@@ -237,6 +248,7 @@ void setSourceText(const DecodedText& text) {
 void destroyMainWindow() {
     delete controls.window;
     controls = {};
+    QAccessible::removeFactory(qt::accessibleMainWindow);
 }
 
 }  // namespace z80::toolkit

@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "main_window.h"
-#include "toolkit.h"
-#include "window_layout.h"
+#include "app/qt/main_window.h"
+#include "app/toolkit.h"
+#include "app/window_layout.h"
 
 // Qt's services: the application object, its event dispatch and its drag and drop, which
 // starts and ends with the application.

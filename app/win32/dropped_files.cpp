@@ -1,4 +1,4 @@
-#include "dropped_files.h"
+#include "app/win32/dropped_files.h"
 
 #include <windows.h>
 
@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "wide_text_win32.h"
+#include "files/wide_text_win32.h"
 
 namespace z80::win32 {
 namespace {

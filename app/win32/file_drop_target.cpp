@@ -1,10 +1,10 @@
-#include "file_drop_target.h"
+#include "app/win32/file_drop_target.h"
 
 #include <string>
 #include <vector>
 
-#include "drop_rules.h"
-#include "queued_events.h"
+#include "app/drop_rules.h"
+#include "app/win32/queued_events.h"
 
 namespace z80::win32 {
 namespace {

@@ -1,11 +1,11 @@
-#include "main_window.h"
+#include "app/win32/main_window.h"
 
-#include "queued_events.h"
-#include "resource_ids.h"
-#include "source_view.h"
-#include "source_view_fill.h"
-#include "wide_text_win32.h"
-#include "window_layout.h"
+#include "app/win32/queued_events.h"
+#include "app/win32/resource_ids.h"
+#include "app/win32/source_view.h"
+#include "app/win32/source_view_fill.h"
+#include "app/window_layout.h"
+#include "files/wide_text_win32.h"
 
 namespace z80::win32 {
 namespace {
@@ -71,6 +71,13 @@ void createBox(HWND parent, int number, const layout::Rect& r, const char* text)
                      TRUE);
 }
 
+// SourceView has no label on screen. MSAA and UI Automation name a control without one by
+// the static text just before it in the stacking order, shown or not; this one never is.
+void createHiddenLabel(HWND parent, const layout::Rect& r, const char* text) {
+    CreateWindowExW(0, L"Static", toWide(text).c_str(), WS_CHILD | SS_LEFT | SS_NOPREFIX, r.x, r.y,
+                    r.width, r.height, parent, nullptr, GetModuleHandleW(nullptr), nullptr);
+}
+
 }  // namespace
 
 void openMainWindow() {
@@ -93,6 +100,7 @@ void openMainWindow() {
     ShowWindow(mainWindow, SW_SHOWNORMAL);
     UpdateWindow(mainWindow);
 
+    createHiddenLabel(mainWindow, layout::kSourceViewRect, layout::kSourceViewName);
     createSourceView(mainWindow, layout::kSourceView, rectOf(layout::kSourceViewRect));
     createBox(mainWindow, layout::kLineNumbersBox, layout::kLineNumbersBoxRect,
               layout::kLineNumbersText);

@@ -13,7 +13,7 @@ constexpr DWORD kBoxStyle =
     WS_CHILD | WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_AUTOCHECKBOX | BS_CENTER;
 
 // Opens the window, centred on the primary screen and activated, then creates
-// SourceView, LineNumbersBox and AutoSaveBox in that (Tab) order.
+// SourceView (after its hidden label), LineNumbersBox and AutoSaveBox in that (Tab) order.
 void openMainWindow();
 
 // MainWindow for number 0, the control with that number, or null.

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "event_queue.h"
+#include "app/event_queue.h"
 
 namespace z80::win32 {
 

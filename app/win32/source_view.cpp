@@ -1,4 +1,4 @@
-#include "source_view.h"
+#include "app/win32/source_view.h"
 
 #include <commctrl.h>
 #include <richedit.h>
@@ -6,8 +6,8 @@
 #include <uxtheme.h>
 #include <vssym32.h>
 
-#include "file_drop_target.h"
-#include "source_view_fill.h"
+#include "app/win32/file_drop_target.h"
+#include "app/win32/source_view_fill.h"
 
 namespace z80::win32 {
 namespace {

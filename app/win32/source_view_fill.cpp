@@ -1,4 +1,4 @@
-#include "source_view_fill.h"
+#include "app/win32/source_view_fill.h"
 
 #include <richedit.h>
 

@@ -1,11 +1,11 @@
-#include "tab_navigation.h"
+#include "app/win32/tab_navigation.h"
 
 #include <cstring>
 #include <vector>
 
 #include <richedit.h>
 
-#include "focus_order.h"
+#include "app/focus_order.h"
 
 namespace z80::win32 {
 namespace {

@@ -7,16 +7,16 @@
 
 #include <cstdio>
 
-#include "drop_rules.h"
-#include "dropped_files.h"
-#include "event_queue.h"
-#include "file_drop_target.h"
-#include "main_window.h"
-#include "source_view.h"
-#include "source_view_fill.h"
-#include "tab_navigation.h"
-#include "toolkit.h"
-#include "window_layout.h"
+#include "app/drop_rules.h"
+#include "app/event_queue.h"
+#include "app/toolkit.h"
+#include "app/win32/dropped_files.h"
+#include "app/win32/file_drop_target.h"
+#include "app/win32/main_window.h"
+#include "app/win32/source_view.h"
+#include "app/win32/source_view_fill.h"
+#include "app/win32/tab_navigation.h"
+#include "app/window_layout.h"
 
 namespace z80::toolkit {
 namespace {

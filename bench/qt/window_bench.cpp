@@ -1,5 +1,6 @@
-// window_bench: prints how fast the Qt window shows large decoded texts and how soon the
-// window is on screen after the process starts. Figures, not a pass/fail test.
+// window_bench: prints how fast the Qt window shows large decoded texts, how long its event
+// loop stops meanwhile, and how soon the window is on screen after the process starts.
+// Figures, not a pass/fail test.
 //
 //   window_bench [--runs N]
 //
@@ -9,6 +10,8 @@
 #include <unistd.h>
 #include <QApplication>
 #include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -16,13 +19,14 @@
 #include <string>
 #include <vector>
 
-#include "main_window.h"
-#include "source_decoder.h"
-#include "source_generator.h"
-#include "source_view_fill.h"
-#include "token_table.h"
-#include "toolkit.h"
-#include "window_layout.h"
+#include "app/qt/main_window.h"
+#include "app/qt/source_view.h"
+#include "app/qt/source_view_fill.h"
+#include "app/toolkit.h"
+#include "app/window_layout.h"
+#include "bench/source_generator.h"
+#include "decode/source_decoder.h"
+#include "decode/token_table.h"
 
 namespace {
 
@@ -59,15 +63,22 @@ void waitForPaint(QWidget* widget) {
     widget->removeEventFilter(&watch);
 }
 
-// A decoded text of at least `size` bytes, made of whole lines of generated assembler.
-std::string decodedTextOf(std::size_t size) {
-    const std::string source = z80::bench::generateSource(size);
-    const std::string lines = z80::decodeSourceBytes(source, true).text;
-    std::string text;
-    while (text.size() < size) text += lines;
-    const std::size_t cut = text.rfind("\r\n", size);
-    text.resize(cut == std::string::npos ? size : cut + 2);
-    return text;
+// The sources shown: generated assembler, and a file with no zero byte, whose one record
+// never ends, so that its whole text is one line.
+struct Sample {
+    const char* name;
+    std::string source;
+};
+
+std::vector<Sample> samples() {
+    std::vector<Sample> list;
+    list.push_back({" 1 MiB source", z80::bench::generateSource(1u << 20)});
+    list.push_back({"20 MiB source", z80::bench::generateSource(20u << 20)});
+    std::string oneLine = z80::bench::generateSource(20'000'000);
+    // The line number stays; every line end after it goes.
+    oneLine.erase(std::remove(oneLine.begin() + 2, oneLine.end(), '\0'), oneLine.end());
+    list.push_back({"20 MB one line", std::move(oneLine)});
+    return list;
 }
 
 double median(std::vector<double> values) {
@@ -75,16 +86,48 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
+// The longest time the event loop did not come back to a timer posted every 10 ms: what a
+// click or a close request would have waited for at worst.
+class LoopWatch {
+  public:
+    LoopWatch() {
+        timer_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { note(); });
+        timer_.start(10);
+        last_ = Clock::now();
+    }
+    // The worst gap, the one still open included.
+    double worst() {
+        note();
+        return worst_;
+    }
+
+  private:
+    void note() {
+        const Clock::time_point now = Clock::now();
+        worst_ = std::max(worst_, std::chrono::duration<double, std::milli>(now - last_).count());
+        last_ = now;
+    }
+
+    QTimer timer_;
+    Clock::time_point last_;
+    double worst_ = 0;
+};
+
 void benchShowingTexts(int runs) {
     z80::toolkit::createMainWindow();
     auto* view = static_cast<QPlainTextEdit*>(z80::qt::findControl(z80::layout::kSourceView));
     waitForPaint(view->viewport());
-    for (const std::size_t mebibytes : {1u, 20u}) {
-        const std::string text = decodedTextOf(mebibytes << 20);
-        std::vector<double> set, painted, whole;
+    for (const Sample& sample : samples()) {
+        std::vector<double> decode, set, painted, whole, gap, copy;
+        z80::DecodedText text;
         for (int run = 0; run < runs; ++run) {
+            const Clock::time_point decodeStart = Clock::now();
+            text = z80::decodeSourceBytes(sample.source, false).text;
+            decode.push_back(millisecondsSince(decodeStart));
             z80::toolkit::setSourceText("");
             waitForPaint(view->viewport());
+            LoopWatch loop;  // the text is set from within the loop, as the program does
             const Clock::time_point start = Clock::now();
             z80::toolkit::setSourceText(text);
             set.push_back(millisecondsSince(start));
@@ -92,13 +135,26 @@ void benchShowingTexts(int runs) {
             painted.push_back(millisecondsSince(start));
             while (z80::qt::sourceViewFilling(*view)) QApplication::processEvents();
             whole.push_back(millisecondsSince(start));
+            gap.push_back(loop.worst());
+            // What Ctrl+A, Ctrl+C makes of the whole view (X11 takes it on Ctrl+A already).
+            QTextCursor all(view->document());
+            all.select(QTextCursor::Document);
+            const Clock::time_point copyStart = Clock::now();
+            const QString copied = z80::qt::selectedLines(all);
+            copy.push_back(millisecondsSince(copyStart));
+            if (copied.size() < static_cast<qsizetype>(text.size()) / 2) std::abort();
         }
+        const double decoded = median(decode);
         std::printf(
-            "setSourceText %2zu MiB (%zu lines): %7.1f ms set, %7.1f ms to first paint, "
-            "%7.1f ms until the whole text is in the view (median of %d; aim %s)\n",
-            static_cast<std::size_t>(mebibytes),
-            static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')), median(set),
-            median(painted), median(whole), runs, mebibytes == 1 ? "50 ms" : "1 s");
+            "%s, %.1f MB of text in %zu lines: decoded in %.1f ms; set %.1f ms, first paint "
+            "%.1f ms, whole text in view %.1f ms (%.1f x the decode; aim 3 s at 20 MiB), "
+            "loop stopped %.1f ms at most (aim under 100 ms); copying it all %.1f ms; median of "
+            "%d\n",
+            sample.name, static_cast<double>(text.size()) / 1e6,
+            static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')), decoded,
+            median(set), median(painted), median(whole), median(whole) / decoded, median(gap),
+            median(copy), runs);
+        std::fflush(stdout);
     }
     z80::toolkit::destroyMainWindow();
 }

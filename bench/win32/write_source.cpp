@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "source_generator.h"
+#include "bench/source_generator.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "drop_rules.h"
-#include "focus_order.h"
-#include "window_layout.h"
+#include "app/drop_rules.h"
+#include "app/focus_order.h"
+#include "app/window_layout.h"
 
 namespace z80 {
 namespace {

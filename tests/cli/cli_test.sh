@@ -124,7 +124,32 @@ check "hard link to the source: the source untouched" cmp -s H.S L.orig
 check "hard link to the source: FILE.txt saved" same "$(hex H.S.txt)" "41 0d 0a 0d 0a"
 
 case "${cli[-1]}" in
-  *.exe) ;;
+  *.exe)
+    # Wildcards, as typed in cmd. A batch file holds the line as typed: Wine would quote
+    # the arguments it passes on from here.
+    export Z80_WINEPREFIX; Z80_WINEPREFIX=$("${cli[0]}" --prefix-for "${cli[-1]}")
+    mkdir -p glob/sub glob/DIR.S && cp "${cli[-1]}" glob/z80recode-cli.exe
+    for name in A.S B.S 'c d.S' sub/X.S; do cp FIVE.S "glob/$name"; done
+    in_cmd() {  # in_cmd LINE: runs LINE in cmd in glob/; prints its exit code
+      printf '@%s\r\n@echo rc=%%ERRORLEVEL%%\r\n' "$1" > glob/run.bat
+      (cd glob && "${cli[0]}" cmd /c run.bat > out 2> err)
+      tr -d '\r' < glob/out | sed -n 's/^rc=//p'
+    }
+    check "cmd: *.S converts every .S file" same "$(in_cmd 'z80recode-cli *.S')" 0
+    check "cmd: *.S: silent" same "$(cat glob/err)" ""
+    check "cmd: *.S: each saved" same "$(hex glob/A.S.txt):$(hex glob/B.S.txt):$(hex "glob/c d.S.txt")" \
+      "41 0d 0a 0d 0a:41 0d 0a 0d 0a:41 0d 0a 0d 0a"
+    check "cmd: *.S: a folder that matches is left out" test ! -e glob/DIR.S.txt
+    check "cmd: ?, a quoted name with a blank, a folder part" \
+      same "$(in_cmd 'z80recode-cli -c ?.S "c d.S" sub\*.S')" 0
+    check "cmd: ... each decoded, in order" same "$(grep -c '^A$' < <(tr -d '\r' < glob/out))" 4
+    check "cmd: quoted and unmatched wildcards stay as they are" \
+      same "$(in_cmd 'z80recode-cli "*.S" NOPE*.S "?".S')" 1
+    check "cmd: ... and are reported as given" same "$(tr -d '\r' < glob/err | cut -d: -f2)" \
+      "$(printf ' %s\n' '*.S' 'NOPE*.S' '?.S')"
+    check "cmd: -j with wildcards" same "$(in_cmd 'z80recode-cli -j 2 -n *.S')" 0
+    check "cmd: -j: saved again" same "$(hex glob/B.S.txt)" "35 20 41 0d 0a 0d 0a"
+    ;;
   *)
     # FIFOs and devices.
     mkfifo FIFO.S.txt && cp FIVE.S FIFO.S
@@ -142,9 +167,19 @@ case "${cli[-1]}" in
     check "control characters in a name are escaped" same "$(cat err)" \
       'z80recode-cli: A\x1b[2JB\x0aC\xe9.S: No such file or directory'
     # A chroot or container may have no /proc, through which a new FILE.txt is named.
-    if [ "$(id -u)" = 0 ] && command -v unshare > /dev/null; then
+    # /proc is hidden in a mount namespace of its own; its propagation is made private on
+    # /proc alone, since in a chroot / itself is no mount point and cannot be changed.
+    without_proc() {
+      unshare --mount --propagation unchanged --fork sh -c \
+        'mount --make-private /proc && mount -t tmpfs none /proc && exec "$@"' sh "$@"
+    }
+    if [ "$(id -u)" != 0 ] || ! command -v unshare > /dev/null; then
+      echo "skipped: hiding /proc needs root and unshare"
+    elif ! why=$(without_proc true 2>&1); then
+      echo "skipped: hiding /proc needs a mount namespace: ${why:-unshare failed}"
+    else
       cp FIVE.S NOPROC.S
-      unshare --mount --fork sh -c 'mount -t tmpfs none /proc && exec "$@"' sh "${cli[@]}" NOPROC.S
+      without_proc "${cli[@]}" NOPROC.S
       check "without /proc: FILE.txt saved" same "$(hex NOPROC.S.txt)" "41 0d 0a 0d 0a"
     fi
     for opt in --help --version; do
@@ -162,6 +197,196 @@ case "${cli[-1]}" in
     exec 7>&- 8<&-
     ;;
 esac
+
+on_wine=0
+case "${cli[-1]}" in *.exe) on_wine=1 ;; esac
+# A source of 2^DOUBLINGS lines of 100 LDIR each, and the text it is saved as.
+write_ldir_source() {  # write_ldir_source SOURCE DOUBLINGS [TEXT]
+  local line
+  { printf '\x01\x00'; head -c 100 /dev/zero | tr '\0' '\267'; printf '\x00'; } > "$1"
+  line=$(printf 'LDIR%.0s' $(seq 100))
+  [ -z "${3:-}" ] || printf '%s\r\n' "$line" > "$3"
+  for _ in $(seq 1 "$2"); do
+    cat "$1" "$1" > "$1.two" && mv "$1.two" "$1"
+    [ -z "${3:-}" ] || { cat "$3" "$3" > "$3.two" && mv "$3.two" "$3"; }
+  done
+  [ -z "${3:-}" ] || printf '\r\n' >> "$3"
+}
+write_ldir_source MID.S 9 MID.txt     # 206 kB of text: written on the converting thread
+write_ldir_source BIG.S 14 BIG.txt    # 6.6 MB: the last of it on the writing thread
+printf '\x01\x00\xb3\x41' > WARN.S  # ends inside a line: a warning
+printf 'LD A\r\n\r\n' > WARN.txt
+printf '\x41\x0d\x0a\x0d\x0a' > FIVE.txt
+
+if [ "$on_wine" = 1 ]; then
+  echo "skipped under Wine: a Unix file-size limit stops Wine itself; Windows has none"
+else
+  # A file-size limit (ulimit -f, in kB) fails the one FILE that passes it, FILE.txt left
+  # as it was and nothing left behind, and the others go on.
+  for row in "100 -j1 MID.S.txt BIG.S.txt" "100 -j8 MID.S.txt BIG.S.txt" "4500 -j8 BIG.S.txt"; do
+    read -r limit jobs too_large <<< "$row"
+    rm -rf LIMIT WANT && mkdir LIMIT WANT
+    cp FIVE.S MID.S BIG.S LIMIT/ && printf 'old, good' > LIMIT/BIG.S.txt
+    cp -r LIMIT/. WANT/ && cp FIVE.txt WANT/FIVE.S.txt
+    [ "$too_large" = BIG.S.txt ] && cp MID.txt WANT/MID.S.txt
+    want=""
+    for f in $too_large; do want+="z80recode-cli: LIMIT/$f: File too large"$'\n'; done
+    (ulimit -f "$limit" && exec "${cli[@]}" "$jobs" LIMIT/MID.S LIMIT/FIVE.S LIMIT/BIG.S) 2> err
+    rc=$?
+    check "ulimit -f $limit, $jobs: exit 1, each FILE.txt too large named" \
+      same "$rc:$(cat err)" "1:${want%$'\n'}"
+    check "ulimit -f $limit, $jobs: FILE.txt as it was, the others saved, nothing left" \
+      same "$(listing LIMIT)" "$(listing WANT)"
+  done
+  (ulimit -f 100 && exec "${cli[@]}" -c MID.S > out) 2> err; rc=$?
+  check "ulimit -f with -c: exit 1, standard output named" \
+    same "$rc:$(cat err)" "1:z80recode-cli: standard output: File too large"
+fi
+
+thread_uid=$((1500000000 + $$))
+thread_user=(setpriv "--reuid=$thread_uid" "--regid=$thread_uid" --clear-groups)
+if [ "$on_wine" = 1 ]; then
+  echo "skipped under Wine: its own server and threads count against a process limit"
+elif [ "$(id -u)" = 0 ] && ! why=$("${thread_user[@]}" true 2>&1); then
+  # Root itself is never held to the limit.
+  echo "skipped: the thread limit needs a user id of its own: ${why:-setpriv failed}"
+else
+  # No more threads to be had (ulimit -u, a container's pids limit): every FILE is still
+  # converted, on the threads there are. The limit counts every process of the user, so
+  # as root the converter runs as a user id no one else has: the limit is then exact (1:
+  # no other thread at all, 3: two more). Not as root it is the user's own, already
+  # reached: no other thread.
+  runner=() bin=("${cli[@]}")
+  if [ "$(id -u)" = 0 ]; then
+    runner=("${thread_user[@]}")
+    mkdir -m 711 BIN && cp "${cli[-1]}" BIN/ && bin=("${cli[@]:0:${#cli[@]}-1}" "$PWD/BIN/$(basename "${cli[-1]}")")
+    chmod 711 "$work"
+  fi
+  for limit in 1 2 3; do
+    rm -rf THREADS WANT && mkdir THREADS WANT
+    cp FIVE.S WARN.S BIG.S THREADS/ && cp FIVE.S THREADS/F2.S && cp WARN.S THREADS/W2.S
+    cp -r THREADS/. WANT/
+    for f in FIVE F2; do cp FIVE.txt "WANT/$f.S.txt"; done
+    for f in WARN W2; do cp WARN.txt "WANT/$f.S.txt"; done
+    cp BIG.txt WANT/BIG.S.txt
+    [ -z "${runner[*]}" ] || chown "$thread_uid:$thread_uid" THREADS
+    (cd THREADS && ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
+      exec "${runner[@]}" prlimit "--nproc=$limit" -- "${bin[@]}" -j 8 \
+        WARN.S FIVE.S GONE.S BIG.S W2.S F2.S) > out 2> err; rc=$?
+    check "thread limit $limit: exit 1 for the missing FILE, messages in order" same "$rc:$(cat out err)" \
+      "1:z80recode-cli: WARN.S: warning: ends inside a line (truncated?)
+z80recode-cli: GONE.S: No such file or directory
+z80recode-cli: W2.S: warning: ends inside a line (truncated?)"
+    check "thread limit $limit: every FILE.txt saved, nothing left" \
+      same "$(listing THREADS)" "$(listing WANT)"
+  done
+fi
+
+if [ "$on_wine" = 1 ]; then
+  echo "skipped under Wine: Wine itself takes a closed descriptor for its server's socket" \
+    "and hangs; a Windows program never sees a closed Unix descriptor"
+else
+  # A closed standard stream: no file opened later may take its number, so no message can
+  # end up in a FILE.txt or in the text of -c, and reading or writing it still fails.
+  rm -rf CLOSED && mkdir CLOSED
+  files=() want_warnings=""
+  for i in $(seq 10 69); do
+    if [ $((i % 2)) = 0 ]; then
+      cp WARN.S "CLOSED/F$i.S"; want_warnings+="z80recode-cli: CLOSED/F$i.S: warning: ends inside a line (truncated?)"$'\n'
+    else
+      cp FIVE.S "CLOSED/F$i.S"
+    fi
+    files+=("CLOSED/F$i.S")
+  done
+  for closed in '2>&-' '<&-' '>&-' '<&- >&- 2>&-'; do
+    rm -f CLOSED/*.txt
+    eval 'timeout 60 "${cli[@]}" -j 8 "${files[@]}"' "$closed" 2> err; rc=$?
+    [[ "$closed" = *2* ]] && want="" || want=$want_warnings
+    check "$closed: exit 0, the warnings where they belong" same "$rc:$(tr -d '\r' < err)" "0:${want%$'\n'}"
+    bad=""
+    for i in $(seq 10 69); do
+      if [ $((i % 2)) = 0 ]; then cmp -s "CLOSED/F$i.S.txt" WARN.txt || bad+=" F$i"
+      else cmp -s "CLOSED/F$i.S.txt" FIVE.txt || bad+=" F$i"; fi
+    done
+    check "$closed: every FILE.txt exactly its text" same "$bad" ""
+    check "$closed: nothing left behind" same "$(ls -A CLOSED | grep -vc '^F[0-9]*\.S\(\.txt\)\?$')" 0
+  done
+  "${cli[@]}" -c WARN.S FIVE.S 2>&- > out; rc=$?
+  check "-c 2>&-: the text alone on standard output" same "$rc:$(hex out)" \
+    "0:4c 44 20 41 0d 0a 41 0d 0a"
+  "${cli[@]}" -c FIVE.S >&- 2> err; rc=$?
+  check "-c >&-: exit 1, reported" same "$rc:$(cat err)" \
+    "1:z80recode-cli: standard output: Bad file descriptor"
+  "${cli[@]}" -c - <&- > out 2> err; rc=$?
+  check "-c - <&-: exit 1, reported, nothing written" same "$rc:$(cat err out)" \
+    "1:z80recode-cli: -: Bad file descriptor"
+fi
+
+# -c with standard output appended to one of its FILEs: that FILE is not read (it would
+# grow for ever), the others are. ulimit -f only guards this test against that.
+for row in "A:>>A:1:A" "./A:>>A:1:./A" "HARD:>>A:1:HARD" "-:<A >>A:1:-" "FIVE.S A FIVE.S:>>A:1:A" \
+           "A:>A:1:A" "FIVE.S:>A:0:"; do
+  IFS=: read -r args redirect want_rc refused <<< "$row"
+  rm -rf SELF WANT && mkdir SELF WANT
+  cp FIVE.S SELF/A && ln SELF/A SELF/HARD && cp FIVE.S SELF/FIVE.S
+  cp FIVE.S WANT/A && cp FIVE.S WANT/FIVE.S
+  case "$row" in
+    "FIVE.S A FIVE.S:"*) printf 'A\r\nA\r\n' >> WANT/A ;;
+    "A:>A:"*) : > WANT/A ;;
+    "FIVE.S:>A:"*) printf 'A\r\n' > WANT/A ;;
+  esac
+  cp WANT/A WANT/HARD
+  want=""
+  [ -z "$refused" ] || want="z80recode-cli: $refused: input file is output file"
+  # shellcheck disable=SC2086
+  (cd SELF && ulimit -f 65536 && eval 'exec timeout 20 "${cli[@]}" -c' $args "$redirect") 2> err
+  rc=$?
+  check "-c $args $redirect: exit $want_rc, the FILE named" same "$rc:$(tr -d '\r' < err)" "$want_rc:$want"
+  check "-c $args $redirect: the folder after" same "$(listing SELF)" "$(listing WANT)"
+done
+
+# The same FILE named twice, by path or through a linked folder, while its FILE.txt does
+# not exist yet: converted once, with one set of messages, however many at once. A hard
+# link of another name has a FILE.txt of its own.
+rows=("a a" "a ./a" "a sub/../a" "a link/a" "w ./w w" "a h" "gone gone")
+[ "$on_wine" = 1 ] && rows+=("a A")  # Windows names are the same whatever their case
+for args in "${rows[@]}"; do
+  rm -rf TWICE WANT && mkdir -p TWICE/sub WANT/sub
+  cp FIVE.S TWICE/a && ln TWICE/a TWICE/h && ln -s . TWICE/link && cp WARN.S TWICE/w
+  cp -r TWICE/. WANT/
+  want="" want_rc=0
+  for f in $args; do
+    case "$f" in
+      *a|A) cp FIVE.txt WANT/a.txt ;;
+      h) cp FIVE.txt WANT/h.txt ;;
+      *w) cp WARN.txt WANT/w.txt; want="z80recode-cli: w: warning: ends inside a line (truncated?)" ;;
+      gone) want="z80recode-cli: gone: No such file or directory" want_rc=1 ;;
+    esac
+  done
+  # shellcheck disable=SC2086
+  (cd TWICE && exec "${cli[@]}" -j 8 $args) > out 2> err; rc=$?
+  if [ "$on_wine" = 1 ] && [ "$args" = "gone gone" ]; then sed -i 's/: [^:]*$/: No such file or directory/' err; fi
+  check "-j 8 $args: exit $want_rc, one set of messages" same "$rc:$(cat out err | tr -d '\r')" "$want_rc:$want"
+  check "-j 8 $args: the folder after" same "$(listing TWICE)" "$(listing WANT)"
+done
+
+# An option-like name (from a glob, say) is shown escaped like any name: it cannot set the
+# terminal's title or clear its screen.
+while IFS='|' read -r arg want; do
+  # shellcheck disable=SC2059 # the table holds printf escapes
+  arg=$(printf -- "$arg")
+  "${cli[@]}" "$arg" FIVE.S > out 2> err; rc=$?
+  check "usage error, escaped: $want" same "$rc:$(head -n1 err | tr -d '\r')" "2:z80recode-cli: $want"
+  check "usage error, escaped: no control character shown" \
+    same "$(tr -d '\r\n' < err | LC_ALL=C tr -d '[:print:]' | LC_ALL=C grep -c '[[:cntrl:]]')" 0
+done <<'TABLE'
+--\033]0;pwned\a\033[2J|unknown option --\x1b]0;pwned\x07\x1b[2J
+-\033[2J|unknown option -\x1b
+-n\177|unknown option -\x7f
+-\302\2332J|unknown option -\xc2\x9b2J
+-j\033[2J|-j needs a number of files from 1 to 4096, not '\x1b[2J'
+--jobs=\r9|--jobs needs a number of files from 1 to 4096, not '\x0d9'
+TABLE
 
 for args in "" "-x GAME.S" "--bogus GAME.S" "- " "-j 0 GAME.S" "-jx GAME.S" "GAME.S -j"; do
   # shellcheck disable=SC2086

@@ -1,4 +1,4 @@
-#include "record_kernel.h"
+#include "decode/record_kernel.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "kernel_blocks.h"
-#include "test_files.h"
+#include "tests/support/kernel_blocks.h"
+#include "tests/support/test_files.h"
 
 namespace z80 {
 namespace {

@@ -1,27 +1,40 @@
 #!/usr/bin/env bash
 # Installs the Debian package as a user would, `apt-get install ./z80recode_*.deb`, into a
-# fresh minimal Debian 12 root made by mmdebstrap from the archive this machine installs
-# from, then checks it there: no compiler or -dev package pulled in, z80recode-cli converts a
-# file, the window opens (on an Xvfb outside the root) with the WM_CLASS its desktop entry
-# names and an icon the hicolor theme finds, and `dpkg -r` leaves no file behind.
+# fresh minimal root of a Debian release (bookworm, trixie) made by mmdebstrap from the
+# archive this machine installs from, then checks it there: no compiler or -dev package
+# pulled in, the Wayland plugin it recommends installed, z80recode-cli converts a file, the
+# window opens on X11 (an Xvfb outside the root) with the WM_CLASS its desktop entry names
+# and an icon the hicolor theme finds, and natively on Wayland (a headless weston inside
+# it), `dpkg -r` leaves no file behind; and last that release's lintian and appstreamcli
+# find nothing to warn of (but for a missing home page while the project has none).
 # Needs root (mmdebstrap's root mode, chroot) and Debian's archive.
-# usage: deb_install_test.sh DEB THEME_ICON_LOOKUP [DEB_CACHE_DIR [SCREENSHOT.png]]
+# usage: deb_install_test.sh SUITE DEB THEME_ICON_LOOKUP ADDRESSED_METAINFO
+#                            [DEB_CACHE_DIR [SCREENSHOT.png]]
+# ADDRESSED_METAINFO is the metainfo made with every public address set, which must
+# validate with no warning at all.
 set -u
 if [ "$(id -u)" -ne 0 ]; then
   echo "deb_install: skipped: needs root (mmdebstrap --mode=root and chroot)"
   exit 0
 fi
-deb=$(realpath "$1") lookup=$(realpath "$2") cache=${3:+$(realpath -m "$3")} screenshot=${4:-}
+suite=$1 deb=$(realpath "$2") lookup=$(realpath "$3") addressed=$(realpath "$4")
+cache=${5:+$(realpath -m "$5")} screenshot=${6:-}
 source "$(dirname "$0")/../support/test_lib.sh"
 root=$work/root
 trap 'umount -l "$root/proc" 2>/dev/null; cleanup' EXIT
+say() { echo "deb_install ($suite): $*"; }
 
-# The Debian sources this machine installs from (the ones CI's packages come from).
+# The Debian sources this machine installs from (the ones CI's packages come from), for
+# the release asked for.
+host=$(. /etc/os-release && echo "$VERSION_CODENAME")
 sources=()
 for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
-  [ -f "$file" ] && grep -qE '^[^#]*debian\.org/debian' "$file" && sources+=("$file")
+  [ -f "$file" ] && grep -qE '^[^#]*debian\.org/debian' "$file" || continue
+  copy=$work/sources-${#sources[@]}.${file##*.}
+  sed -E "s/\b$host(-|\b)/$suite\1/g" "$file" > "$copy"
+  sources+=("$copy")
 done
-[ ${#sources[@]} -gt 0 ] || sources=(http://deb.debian.org/debian)
+[ ${#sources[@]} -gt 0 ] || sources=("deb http://deb.debian.org/debian $suite main")
 
 # Downloaded packages are kept in DEB_CACHE_DIR for the next run; the root is new each time.
 hooks=()
@@ -32,10 +45,13 @@ if [ -n "$cache" ]; then
 fi
 started=$SECONDS
 mmdebstrap --variant=apt --mode=root --quiet --skip=cleanup/apt "${hooks[@]}" \
-  bookworm "$root" "${sources[@]}" > "$work/mmdebstrap.log" 2>&1 ||
+  "$suite" "$root" "${sources[@]}" > "$work/mmdebstrap.log" 2>&1 ||
   { echo "FAIL: mmdebstrap" >&2; tail -n 20 "$work/mmdebstrap.log" >&2; exit 1; }
 mount -t proc proc "$root/proc"
-in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C.UTF-8 "$@"; }
+# A command in the root, with a clean environment; run as is (not through a function) when
+# it goes to the background, so that $! is the program itself.
+root_env=(chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C.UTF-8)
+in_root() { "${root_env[@]}" "$@"; }
 packages() { in_root dpkg-query -W -f='${Package}\n' | sort; }
 packages > "$work/before"
 
@@ -45,13 +61,20 @@ name=$(basename "$deb")
 in_root sh -c "cd /tmp/work && DEBIAN_FRONTEND=noninteractive apt-get install -y -q ./$name" \
   > "$work/apt.log" 2>&1; rc=$?
 check "apt-get install ./$name" same "$rc" 0 || tail -n 20 "$work/apt.log" >&2
-[ -z "$cache" ] || cp -u "$root"/var/cache/apt/archives/*.deb "$cache/" 2>/dev/null
+keep_downloads() { [ -z "$cache" ] || cp -u "$root"/var/cache/apt/archives/*.deb "$cache/" 2>/dev/null; }
+keep_downloads
 packages > "$work/after"
 added=$(comm -13 "$work/before" "$work/after")
-echo "deb_install: root made and package installed in $((SECONDS - started)) s;" \
+say "root made and package installed in $((SECONDS - started)) s;" \
   "apt-get added $(wc -l <<< "$added") packages"
 check "no compiler and no -dev package pulled in" same \
   "$(grep -E -- '-dev$|^(gcc|g\+\+|cpp|clang|llvm|binutils|build-essential|make)(-[0-9.]+)?$' <<< "$added")" ""
+check "the recommended Wayland plugin is installed" grep -qx qt6-wayland <<< "$added"
+# libqt6gui6 recommends qt6-qpa-plugins (VNC, touch screens), so apt brings it too; the
+# windows below open without it.
+if grep -qx qt6-qpa-plugins <<< "$added"; then
+  check "qt6-qpa-plugins can go" in_root dpkg --purge qt6-qpa-plugins > /dev/null
+fi
 
 # The batch converter, on a listing written outside the root.
 write_border_source "$root/tmp/work/BORDER.S"
@@ -85,9 +108,42 @@ if [ -n "$wid" ]; then
     sleep 0.5
     import -window root "$work/screen.png" &&
       convert "$work/screen.png" "$root/tmp/work/theme-icon.png" -geometry +16+16 -composite \
-        "$screenshot" && echo "deb_install: screenshot in $screenshot"
+        "$screenshot" && say "screenshot in $screenshot"
   fi
   check_close_request "$wid" "$app_pid"
+fi
+
+# The window on Wayland, through the recommended plugin, under weston's headless backend
+# in the root. Qt's own Wayland log shows the window made, titled, configured and drawn.
+install_in_root() {
+  in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "$@" \
+    > "$work/install.log" 2>&1 || { tail -n 20 "$work/install.log" >&2; return 1; }
+  keep_downloads
+}
+check "weston installs" install_in_root weston
+mkdir -m 700 "$root/tmp/xdg"
+"${root_env[@]}" XDG_RUNTIME_DIR=/tmp/xdg weston --backend=headless-backend.so \
+  --socket=wayland-z80 --idle-time=0 > "$work/weston.log" 2>&1 &
+pids+=($!)
+if check "weston starts" waitfor 20 test -S "$root/tmp/xdg/wayland-z80"; then
+  "${root_env[@]}" XDG_RUNTIME_DIR=/tmp/xdg WAYLAND_DISPLAY=wayland-z80 QT_QPA_PLATFORM=wayland \
+    WAYLAND_DEBUG=1 z80recode > "$work/wayland.log" 2>&1 &
+  app_pid=$!
+  pids+=("$app_pid")
+  # The log line of the first buffer given to the window after it was configured.
+  drawn() {
+    awk '/xdg_toplevel[@#][0-9]+\.set_title\("dragdrop to recode"\)/ { titled = 1 }
+         titled && /xdg_surface[@#][0-9]+\.ack_configure/ { configured = 1 }
+         configured && /wl_surface[@#][0-9]+\.attach\(wl_buffer/ { attached = 1 }
+         attached && /wl_surface[@#][0-9]+\.commit\(\)/ { found = 1; exit }
+         END { exit !found }' "$work/wayland.log"
+  }
+  check "Wayland: the window opens and is drawn" waitfor 20 drawn ||
+    grep -v '^\[' "$work/wayland.log" | tail -n 20 >&2
+  check "Wayland: its app id is the desktop entry's name" \
+    grep -q "set_app_id(\"$(basename "$desktop" .desktop)\")" "$work/wayland.log"
+  check "Wayland: still running" kill -0 "$app_pid"
+  kill "$app_pid" 2>/dev/null
 fi
 
 # Removed, it leaves no file: what it installed is gone (folders only stay when another
@@ -111,4 +167,37 @@ in_root dpkg -i "/tmp/work/$name" > "$work/again.log" 2>&1 && in_root dpkg -r z8
 check "installed and removed again" same "$?" 0 || cat "$work/again.log" >&2
 check "nothing left on the disk" diff "$work/tree-before" <(tree)
 
-finish deb_install
+# This release's validators, on the package as shipped. AppStream 1.0 wants a home page,
+# and lintian reports its note as a failed validation; while the project has no public
+# home that note, and only it, is expected.
+check "lintian and appstream install" install_in_root lintian appstream
+cp "$addressed" "$root/tmp/work/addressed.metainfo.xml"
+metainfo=$(in_root dpkg-deb -c "/tmp/work/$name" | grep -o '/usr/share/metainfo/.*\.xml$')
+in_root dpkg-deb -x "/tmp/work/$name" /tmp/work/unpacked
+notes=$(in_root appstreamcli validate --no-net --pedantic "/tmp/work/unpacked$metainfo" 2>&1)
+warnings=$(grep -E '^ *[EW]: ' <<< "$notes" | sed -E 's/^ *([EW]): [^ ]* /\1: /')
+if [ -z "$(dpkg-deb -f "$deb" Homepage)" ]; then
+  check "appstreamcli: no warning but for the missing home page" \
+    same "$(grep -v '^W: url-homepage-missing$' <<< "$warnings")" ""
+else
+  check "appstreamcli: no errors or warnings" same "$warnings" ""
+fi
+say "$(in_root appstreamcli --version):"
+sed 's/^/  /' <<< "$notes"
+addressed_notes=$(in_root appstreamcli validate --no-net --pedantic /tmp/work/addressed.metainfo.xml 2>&1)
+check "appstreamcli: with every address set, no errors or warnings" \
+  same "$(grep -E '^ *[EW]: ' <<< "$addressed_notes")" ""
+tags=$(in_root lintian --pedantic --display-info --display-experimental "/tmp/work/$name" 2>&1 |
+       grep -v 'running with root privileges')
+lintian_warnings=$(grep -E '^[EW]: ' <<< "$tags")
+if [ -n "$warnings" ]; then
+  check "lintian: no errors or warnings but for the metainfo's" same "$lintian_warnings" \
+    "W: z80recode: appstream-metadata-validation-failed Problems reported by \"appstreamcli validate-tree\"."
+else
+  check "lintian: no errors or warnings" same "$lintian_warnings" ""
+fi
+say "$(in_root lintian --version):"
+sed 's/^/  /' <<< "$tags"
+
+say "all done in $((SECONDS - started)) s"
+finish "deb_install ($suite)"

@@ -11,14 +11,20 @@ check "cpack makes the package" same "$rc" 0 || cat "$work/cpack.log" >&2
 deb=$(echo "$work"/z80recode_*_amd64.deb)
 check "named z80recode_VERSION_amd64.deb" test -f "$deb"
 
-# Computed by dpkg-shlibdeps from the programs, and the Qt display plugins it cannot see.
-depends=$(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//')
-for want in libqt6widgets6 libstdc++6 libc6 qt6-qpa-plugins; do
-  check "Depends on $want" grep -qxF "$want" <<< "$depends"
-done
-check "no -dev package in Depends" same "$(grep -e '-dev$' <<< "$depends")" ""
+# Depends is exactly what dpkg-shlibdeps finds the programs load (Qt's X11 plugin comes
+# with libqt6gui6), asked here of the programs as packed.
+names() { tr ',' '\n' | sed 's/^ *//; s/ .*//' | sort; }
+depends=$(dpkg-deb -f "$deb" Depends | names)
+mkdir -p "$work/unpacked/debian" && dpkg-deb -x "$deb" "$work/unpacked" &&
+  printf 'Source: z80recode\n\nPackage: z80recode\nArchitecture: any\n' > "$work/unpacked/debian/control"
+loaded=$(cd "$work/unpacked" && dpkg-shlibdeps -O -e usr/bin/z80recode -e usr/bin/z80recode-cli 2>&1 |
+         sed -n 's/^shlibs:Depends=//p' | names)
+check "dpkg-shlibdeps finds Qt Widgets loaded" grep -qx libqt6widgets6 <<< "$loaded"
+check "Depends is what the programs load" same "$depends" "$loaded"
+recommends=$(dpkg-deb -f "$deb" Recommends | names)
+check "Recommends the Wayland platform plugin" grep -qx qt6-wayland <<< "$recommends"
 
-tags=$(lintian --pedantic --info "$deb" 2>&1 | grep -v 'running with root privileges')
+tags=$(lintian --pedantic --display-info --display-experimental "$deb" 2>&1 | grep -v 'running with root privileges')
 check "lintian: no errors or warnings" same "$(grep -E '^[EW]: ' <<< "$tags")" ""
 [ -z "$tags" ] || printf 'lintian notes:\n%s\n' "$tags"
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The desktop entry, metainfo and icons as installed, each checked by its ecosystem's tool.
-# usage: desktop_files_test.sh INSTALL_TREE APP_ID SOURCE_DIR
+# usage: desktop_files_test.sh INSTALL_TREE APP_ID SOURCE_DIR ADDRESSED_DIR
 set -u
-tree=$1 id=$2 src=$3
+tree=$1 id=$2 src=$3 addressed=$4
 source "$(dirname "$0")/../support/test_lib.sh"
 share=$tree/usr/share
 desktop=$share/applications/$id.desktop
@@ -19,6 +19,10 @@ check "appstreamcli: no errors or warnings" same "$(grep -E '^ *[EW]: ' <<< "$ou
 [ -z "$(grep -E '^ *[IP]: ' <<< "$out")" ] || printf 'appstreamcli notes:\n%s\n' "$out"
 out=$(appstreamcli validate --no-net --pedantic "$share/metainfo/$id.metainfo.xml" 2>&1)
 check "appstreamcli validate: no errors or warnings" same "$(grep -E '^ *[EW]: ' <<< "$out")" ""
+# With every public address set (the build's addressed/ folder): still no warning.
+out=$(appstreamcli validate --no-net --pedantic "$addressed/$id.metainfo.xml" 2>&1)
+check "appstreamcli validate, with addresses: no errors or warnings" \
+  same "$(grep -E '^ *[EW]: ' <<< "$out")" ""
 check "metainfo launches the desktop entry" \
   grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$share/metainfo/$id.metainfo.xml"
 

@@ -5,10 +5,17 @@ set -u
 mandir=$1 cli=$2 layout=$3
 source "$(dirname "$0")/../support/test_lib.sh"
 
-for page in z80recode z80recode-cli; do
+# As shipped, and as made with every public address set (addressed/).
+for page in z80recode z80recode-cli addressed/z80recode addressed/z80recode-cli; do
   check "$page(1): man --warnings prints nothing" \
     same "$(man --warnings -l "$mandir/$page.1" 2>&1 > /dev/null)" ""
 done
+for page in z80recode z80recode-cli; do
+  check "$page(1) says lines end in CR LF" grep -qF "CR LF" "$mandir/$page.1"
+  check "$page(1) says how to get LF" grep -qF "tr \\-d \\(aq\\er\\(aq" "$mandir/$page.1"
+done
+check "z80recode-cli(1) names the bug tracker once there is one" \
+  grep -qx '.UR https://z80recode.example/issues' "$mandir/addressed/z80recode-cli.1"
 
 # The options each text names: the items listed under OPTIONS in the page, and --help's.
 page_options() {

@@ -1,9 +1,9 @@
 #include <QTest>
 #include <QTimer>
 
-#include "main_line.h"
-#include "test_files.h"
-#include "window_fixture.h"
+#include "app/main_line.h"
+#include "tests/qt/window_fixture.h"
+#include "tests/support/test_files.h"
 
 namespace z80::test {
 namespace {

@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QSysInfo>
 
-#include "window_fixture.h"
+#include "tests/qt/window_fixture.h"
 
 namespace z80::test {
 namespace {

@@ -6,15 +6,16 @@
 #include <QCheckBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QStringList>
 #include <QUrl>
 #include <memory>
 #include <string>
 
-#include "event_queue.h"
-#include "main_window.h"
-#include "source_view_fill.h"
-#include "toolkit.h"
-#include "window_layout.h"
+#include "app/event_queue.h"
+#include "app/qt/main_window.h"
+#include "app/qt/source_view_fill.h"
+#include "app/toolkit.h"
+#include "app/window_layout.h"
 
 namespace z80::test {
 
@@ -44,6 +45,11 @@ class WindowTest : public testing::Test {
         return static_cast<QPlainTextEdit*>(qt::findControl(layout::kSourceView));
     }
     static QWidget* viewport() { return sourceView()->viewport(); }
+    // The lines SourceView shows, top to bottom, as its layout has them.
+    static QStringList shownLines();
+    // Where the shown line `line` starts in the document.
+    static int lineStart(int line);
+
     static QCheckBox* box(int controlNumber) {
         return static_cast<QCheckBox*>(qt::findControl(controlNumber));
     }
@@ -81,3 +87,8 @@ bool dropOn(QWidget* target, const QMimeData& data,
             Qt::KeyboardModifiers held = Qt::NoModifier);
 
 }  // namespace z80::test
+
+// Failures show texts as text, the first few hundred characters of them.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.left(300).toStdString() << (text.size() > 300 ? "\"..." : "\"");
+}

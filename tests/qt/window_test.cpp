@@ -3,7 +3,8 @@
 #include <QTest>
 #include <QTextBlock>
 
-#include "window_fixture.h"
+#include "app/qt/line_blocks.h"
+#include "tests/qt/window_fixture.h"
 
 namespace z80::test {
 namespace {
@@ -108,22 +109,27 @@ TEST_F(SourceText, EmptyTextEmptiesTheView) {
 TEST_F(SourceText, BytesShownThroughLatin1WithCrLfAsOneLineBreak) {
     toolkit::setSourceText("LD A,\xE6\xFF\r\n\tRET\r\n[#0D]\r\n");
     EXPECT_EQ(sourceView()->toPlainText(), QString::fromUtf8("LD A,\u00E6\u00FF\n\tRET\n[#0D]\n"));
-    EXPECT_EQ(sourceView()->blockCount(), 4);
+    EXPECT_EQ(shownLines(),
+              QStringList({QString::fromUtf8("LD A,\u00E6\u00FF"), QStringLiteral("\tRET"),
+                           QStringLiteral("[#0D]"), QString()}));
+    EXPECT_EQ(sourceView()->document()->lineCount(), 4);
 }
 
 TEST_F(SourceText, LongTextShownWholeAndUnwrapped) {
-    // 5000 lines of 98 characters and one of 5000: over 500 000 characters.
+    // 5000 lines of 98 characters and one as long as lines are shown whole: over 500 000
+    // characters.
     std::string text;
     for (int i = 0; i < 5000; ++i)
         text += std::string(97, 'x') + static_cast<char>('0' + i % 10) + "\r\n";
-    const std::string wide(5000, 'w');
+    const std::string wide(static_cast<std::size_t>(qt::kBlockChars), 'w');
     text += wide + "\r\n";
     toolkit::setSourceText(text);
     EXPECT_TRUE(sourceView()->toPlainText().startsWith(QString(97, QLatin1Char('x')) + u'0'));
     waitUntilFilled();
     const QString shown = sourceView()->toPlainText();
-    EXPECT_EQ(shown.size(), 5000 * 99 + 5001);
-    EXPECT_EQ(sourceView()->blockCount(), 5002);  // the last line break opens an empty line
+    EXPECT_EQ(shown.size(), 5000 * 99 + qt::kBlockChars + 1);
+    // The last line break opens an empty line.
+    EXPECT_EQ(sourceView()->document()->lineCount(), 5002);
     EXPECT_TRUE(shown.endsWith(QString::fromStdString(wide) + QLatin1Char('\n')));
     settle();
     EXPECT_GT(sourceView()->horizontalScrollBar()->maximum(), 0);  // no wrap: it scrolls
@@ -175,11 +181,13 @@ TEST_F(SourceText, ViewGoesBackToTheStartAfterTheUserScrolled) {
     EXPECT_FALSE(sourceView()->textCursor().hasSelection());
 }
 
-// Where the caret stands before the character at `offset` in the block, from the line's start.
-int xFromLineStart(const QPlainTextEdit& view, const QTextBlock& block, int offset) {
-    QTextCursor cursor(block);
+// Where the caret stands before the character at `offset` in the shown line, from the
+// line's start.
+int xFromLineStart(const QPlainTextEdit& view, int lineStart, int offset) {
+    QTextCursor cursor(view.document());
+    cursor.setPosition(lineStart);
     const int start = view.cursorRect(cursor).left();
-    cursor.setPosition(block.position() + offset);
+    cursor.setPosition(lineStart + offset);
     return view.cursorRect(cursor).left() - start;
 }
 
@@ -201,10 +209,9 @@ TEST_F(SourceText, TabsStopEvery48PixelsAsInTheWindowsProgram) {
     for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(c.line);
-        const QTextBlock block = sourceView()->document()->findBlockByNumber(i);
-        const int tab = static_cast<int>(block.text().lastIndexOf(QLatin1Char('\t')));
-        const int before = xFromLineStart(*sourceView(), block, tab);
-        const int after = xFromLineStart(*sourceView(), block, tab + 1);
+        const int tab = static_cast<int>(shownLines()[i].lastIndexOf(QLatin1Char('\t')));
+        const int before = xFromLineStart(*sourceView(), lineStart(i), tab);
+        const int after = xFromLineStart(*sourceView(), lineStart(i), tab + 1);
         if (c.column > 0) {
             EXPECT_EQ(after, c.column * 48);
         } else {
@@ -214,8 +221,7 @@ TEST_F(SourceText, TabsStopEvery48PixelsAsInTheWindowsProgram) {
         }
     }
     // The last line's text reaches past the first stop, so its tab goes to a later one.
-    const QTextBlock wide = sourceView()->document()->findBlockByNumber(5);
-    EXPECT_GT(xFromLineStart(*sourceView(), wide, 12), 48);
+    EXPECT_GT(xFromLineStart(*sourceView(), lineStart(5), 12), 48);
 }
 
 // Keys go through the window system to whatever has the focus, as typed keys do.

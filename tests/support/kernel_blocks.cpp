@@ -1,11 +1,11 @@
-#include "kernel_blocks.h"
+#include "tests/support/kernel_blocks.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 
-#include "slot_tables.h"
+#include "decode/slot_tables.h"
 
 namespace z80::test {
 namespace {

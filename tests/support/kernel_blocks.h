@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "record_kernel.h"
+#include "decode/record_kernel.h"
 
 // Runs one record kernel by hand over a source cut into blocks, for the tests and the
 // fuzzer to compare kernels on the same input.

@@ -22,6 +22,19 @@ same() { [ "$1" = "$2" ] || { printf '  got:  %q\n  want: %q\n' "$1" "$2" >&2; r
 near() { local d=$(($1 - $2)); [ "${d#-}" -le "$3" ] || { echo "  $1 is not within $3 of $2" >&2; return 1; }; }
 hex() { od -An -tx1 -v "$1" | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'; }
 absent() { [ ! -e "$1" ]; }
+# Every entry of a folder in name order, with what it is: a file's bytes (in hex, or its
+# size and checksum when large), a folder, or a link's target. One comparison then shows
+# any file changed, added or left behind.
+listing() {  # listing FOLDER
+  local entry path
+  while IFS= read -r entry; do
+    path=$1/$entry
+    if [ -L "$path" ]; then echo "$entry -> $(readlink "$path")"
+    elif [ -d "$path" ]; then echo "$entry/"
+    elif [ "$(wc -c < "$path")" -gt 64 ]; then echo "$entry: $(cksum < "$path")"
+    else echo "$entry: $(hex "$path")"; fi
+  done < <(cd "$1" && LC_ALL=C ls -A)
+}
 gone() { ! kill -0 "$1" 2>/dev/null; }
 waitfor() {  # waitfor SECONDS CONDITION...: polls every 0.1 s
   local tries=$(($1 * 10)); shift
@@ -106,14 +119,19 @@ check_shift_held_drag() {  # DRAG_SOURCE X Y DROPPED ORIGINAL SAVED
 # Alt+F4: the window manager's close request (WM_DELETE_WINDOW) ends the program with 0,
 # within SECONDS (default 15).
 check_close_request() {  # WINDOW_ID PID [SECONDS]
-  local rc
   xdotool windowactivate --sync "$1" 2>/dev/null; sleep 0.3
   xdotool key alt+F4
-  if waitfor "${3:-15}" gone "$2"; then
+  check_ended "close request" "$2" "${3:-15}"
+}
+
+# The program (a child of this shell) ends within SECONDS, with exit code 0.
+check_ended() {  # NAME PID SECONDS
+  local rc
+  if waitfor "$3" gone "$2"; then
     wait "$2"; rc=$?
-    check "close request: exit 0" same "$rc" 0
+    check "$1: exit 0" same "$rc" 0
   else
-    check "close request ends the program" false
+    check "$1: ended within $3 s" false
   fi
 }
 

@@ -1,4 +1,4 @@
-#include "drop_blocks.h"
+#include "tests/win32/drop_blocks.h"
 
 #include <cstring>
 

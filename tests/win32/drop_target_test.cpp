@@ -11,14 +11,14 @@
 #include <thread>
 #include <vector>
 
-#include "drop_blocks.h"
-#include "event_queue.h"
-#include "file_drop_target.h"
-#include "main_line.h"
-#include "test_files.h"
-#include "toolkit.h"
-#include "wide_text_win32.h"
-#include "window_fixture.h"
+#include "app/event_queue.h"
+#include "app/main_line.h"
+#include "app/toolkit.h"
+#include "app/win32/file_drop_target.h"
+#include "files/wide_text_win32.h"
+#include "tests/support/test_files.h"
+#include "tests/win32/drop_blocks.h"
+#include "tests/win32/window_fixture.h"
 
 namespace z80 {
 namespace {

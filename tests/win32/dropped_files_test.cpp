@@ -1,14 +1,14 @@
 // Reading the paths out of a copied CF_HDROP block, well-formed or not.
 
-#include "dropped_files.h"
+#include "app/win32/dropped_files.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "drop_blocks.h"
-#include "toolkit.h"
+#include "app/toolkit.h"
+#include "tests/win32/drop_blocks.h"
 
 namespace z80 {
 namespace {

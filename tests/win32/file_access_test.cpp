@@ -8,11 +8,12 @@
 #include <filesystem>
 #include <string>
 
-#include "file_replacement.h"
-#include "source_decoder.h"
-#include "test_files.h"
-#include "text_export.h"
-#include "wide_text_win32.h"
+#include "files/decoded_text_file.h"
+#include "files/file_replacement.h"
+#include "files/source_file.h"
+#include "files/wide_text_win32.h"
+#include "tests/support/folder_listing.h"
+#include "tests/support/test_files.h"
 
 namespace z80 {
 namespace {
@@ -190,15 +191,45 @@ TEST(Win32FileAccess, OutputAttributesAreKeptOrRespected) {
 TEST(Win32FileAccess, OutputMadeMeanwhileIsNotReplaced) {
     test::TempDir dir;
     const std::string target = dir.file("NEW.S.txt");
-    std::string reason;
-    FileReplacement output = FileReplacement::begin(target, reason);
-    ASSERT_TRUE(output.isOpen()) << reason;
-    ASSERT_TRUE(output.write("x\r\n\r\n", 6, reason)) << reason;
+    FileError error;
+    FileReplacement output =
+        FileReplacement::begin(target, FileReplacement::Durability::Ordinary, error);
+    ASSERT_TRUE(output.isOpen()) << textOf(error);
+    ASSERT_TRUE(output.write("x\r\n\r\n", 6, error)) << textOf(error);
     test::writeFile(target, "theirs");
-    EXPECT_FALSE(output.commit(reason));
-    EXPECT_FALSE(reason.empty());
+    EXPECT_FALSE(output.commit(error));
+    EXPECT_FALSE(textOf(error).empty());
     EXPECT_EQ(test::readFile(target), "theirs");
     EXPECT_EQ(entriesIn(dir), 1u);
+}
+
+// FILE.txt's folder is held while FILE.txt is written: no one may move it away meanwhile
+// (where a link to another folder could take its place), and the save ends in it.
+TEST(Win32FileAccess, FolderCannotBeMovedDuringTheSave) {
+    for (const bool commit : {true, false}) {
+        SCOPED_TRACE(commit ? "saved" : "given up");
+        test::TempDir dir;
+        const std::wstring folder = win32::toWide(dir.file("d"));
+        const std::wstring moved = win32::toWide(dir.file("d.old"));
+        ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+        test::writeFile(dir.file("d/GAME.S.txt"), "old");
+        {
+            FileError error;
+            FileReplacement output = FileReplacement::begin(
+                dir.file("d/GAME.S.txt"), FileReplacement::Durability::Synced, error);
+            ASSERT_TRUE(output.isOpen()) << textOf(error);
+            EXPECT_FALSE(MoveFileExW(folder.c_str(), moved.c_str(), 0));
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+            ASSERT_TRUE(output.write("x\r\n\r\n", 5, error)) << textOf(error);
+            if (commit) {
+                EXPECT_TRUE(output.commit(error)) << textOf(error);
+            }
+        }
+        EXPECT_EQ(test::listFolder(dir.file("d")),
+                  (test::Listing{{"GAME.S.txt", commit ? "x\r\n\r\n" : "old"}}));
+        // Let go once the save is over.
+        EXPECT_TRUE(MoveFileExW(folder.c_str(), moved.c_str(), 0));
+    }
 }
 
 TEST(Win32FileAccess, NamesOutsideTheAnsiCodePageDecodeAndSave) {

@@ -3,10 +3,11 @@
 
     package_zip_test.py CMAKE BUILD_DIR ZIP LICENSE SOURCE_DIR PROGRAM.exe...
 
-Makes the zip twice, in two time zones, and checks: the same bytes both times; the four
+Makes the zip twice, in two time zones, and checks: the same bytes both times; the five
 members, flat and sorted; the programs as built, with no link time and no source or build
 folder in them; CR LF text; one fixed time, from SOURCE_DATE_EPOCH or the last commit;
-nothing else that could differ between machines.
+nothing else that could differ between machines. (runtime_notices_test.py checks what the
+notices say.)
 """
 
 import os
@@ -52,9 +53,10 @@ class PackageZip(unittest.TestCase):
     def test_same_bytes_in_every_time_zone(self):
         self.assertEqual(self.first, self.second)
 
-    def test_four_members_flat_and_sorted(self):
+    def test_five_members_flat_and_sorted(self):
         self.assertEqual(self.archive.namelist(),
-                         ["LICENSE.txt", "README.txt", "z80recode-cli.exe", "z80recode.exe"])
+                         ["LICENSE.txt", "README.txt", "THIRD-PARTY-NOTICES.txt",
+                          "z80recode-cli.exe", "z80recode.exe"])
 
     def test_programs_as_built_with_no_time_stamp(self):
         for path in PROGRAMS:
@@ -74,7 +76,7 @@ class PackageZip(unittest.TestCase):
                         self.assertNotIn(folder.encode(encoding), data)
 
     def test_text_has_cr_lf_line_ends(self):
-        for name in ("README.txt", "LICENSE.txt"):
+        for name in ("README.txt", "LICENSE.txt", "THIRD-PARTY-NOTICES.txt"):
             with self.subTest(member=name):
                 text = self.archive.read(name)
                 self.assertTrue(text.endswith(b"\r\n"))

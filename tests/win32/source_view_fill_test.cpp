@@ -10,12 +10,12 @@
 
 #include <string>
 
-#include "file_drop_target.h"
-#include "source_decoder.h"
-#include "source_view_fill.h"
-#include "test_files.h"
-#include "toolkit.h"
-#include "window_fixture.h"
+#include "app/toolkit.h"
+#include "app/win32/file_drop_target.h"
+#include "app/win32/source_view_fill.h"
+#include "decode/source_decoder.h"
+#include "tests/support/test_files.h"
+#include "tests/win32/window_fixture.h"
 
 namespace z80 {
 namespace {
@@ -128,6 +128,7 @@ TEST_F(WindowTest, TheWindowsEndEndsAFill) {
 TEST_F(WindowTest, AViewThatHeldTextGivesWayToAnEqualOne) {
     toolkit::setSourceText("A\r\n");
     const HWND before = control(2);
+    const HWND previous = GetWindow(before, GW_HWNDPREV), next = GetWindow(before, GW_HWNDNEXT);
     SetFocus(before);
     const auto style = GetWindowLongPtrW(before, GWL_STYLE);
     const auto exStyle = GetWindowLongPtrW(before, GWL_EXSTYLE);
@@ -144,7 +145,9 @@ TEST_F(WindowTest, AViewThatHeldTextGivesWayToAnEqualOne) {
     ASSERT_NE(after, before);
     EXPECT_FALSE(IsWindow(before));
     EXPECT_EQ(viewText(), "B\r\n");
-    EXPECT_EQ(GetWindow(window(), GW_CHILD), after);  // first in the Tab order
+    // In the same place in the stacking and Tab order (after its label).
+    EXPECT_EQ(GetWindow(after, GW_HWNDPREV), previous);
+    EXPECT_EQ(GetWindow(after, GW_HWNDNEXT), next);
     EXPECT_EQ(GetFocus(), after);
     EXPECT_NE(win32::fileDropTargetOf(after), nullptr);
     EXPECT_EQ(win32::fileDropTargetOf(before), nullptr);

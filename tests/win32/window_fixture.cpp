@@ -1,11 +1,11 @@
-#include "window_fixture.h"
+#include "tests/win32/window_fixture.h"
 
 #include <vector>
 
-#include "event_queue.h"
-#include "main_window.h"
-#include "source_view_fill.h"
-#include "toolkit.h"
+#include "app/event_queue.h"
+#include "app/toolkit.h"
+#include "app/win32/main_window.h"
+#include "app/win32/source_view_fill.h"
 
 namespace z80::test {
 

@@ -5,17 +5,18 @@
 
 #include <windows.h>
 
+#include <oleacc.h>
 #include <richedit.h>
 
 #include <string>
 
-#include "event_queue.h"
-#include "main_window.h"
-#include "source_view.h"
-#include "toolkit.h"
-#include "wide_text_win32.h"
-#include "window_fixture.h"
-#include "window_layout.h"
+#include "app/event_queue.h"
+#include "app/toolkit.h"
+#include "app/win32/main_window.h"
+#include "app/win32/source_view.h"
+#include "app/window_layout.h"
+#include "files/wide_text_win32.h"
+#include "tests/win32/window_fixture.h"
 
 namespace z80 {
 namespace {
@@ -161,6 +162,11 @@ TEST_F(WindowTest, ControlsInTabOrder) {
         {4, "Button", win32::kBoxStyle, 0, {120, 0, 240, 14}, "AutoSave"},
     };
     HWND child = GetWindow(window(), GW_CHILD);
+    // First, SourceView's label for screen readers, never shown.
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(classOf(child), "Static");
+    EXPECT_EQ(styleOf(child) & (WS_VISIBLE | WS_TABSTOP), 0u);
+    child = GetWindow(child, GW_HWNDNEXT);
     for (const ControlCase& c : controls) {
         SCOPED_TRACE(c.number);
         ASSERT_NE(child, nullptr);
@@ -198,6 +204,39 @@ TEST_F(WindowTest, ControlsInTabOrder) {
     EXPECT_EQ(control(3), nullptr);
     EXPECT_EQ(SendMessageW(control(2), EM_GETEVENTMASK, 0, 0) & ENM_CHANGE, ENM_CHANGE);
     EXPECT_STREQ(win32::sourceViewClassName(), "RichEdit20A");
+}
+
+// What MSAA (and UI Automation through it) tells a screen reader of each control.
+// (Roles are not checked: Wine's proxies give every control the role of a client area.)
+std::string accessibleName(HWND control) {
+    IAccessible* accessible = nullptr;
+    // __uuidof: liboleacc's IID_IAccessible is an import thunk, not the GUID.
+    if (AccessibleObjectFromWindow(control, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+                                   reinterpret_cast<void**>(&accessible)) != S_OK)
+        return "(no accessible object)";
+    VARIANT self{};
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    BSTR name = nullptr;
+    const std::string text = accessible->get_accName(self, &name) == S_OK && name != nullptr
+                                 ? win32::toUtf8(name)
+                                 : "(no name)";
+    SysFreeString(name);
+    accessible->Release();
+    return text;
+}
+
+TEST_F(WindowTest, ScreenReadersFindEveryControlNamed) {
+    EXPECT_EQ(accessibleName(control(layout::kLineNumbersBox)), layout::kLineNumbersText);
+    EXPECT_EQ(accessibleName(control(layout::kAutoSaveBox)), layout::kAutoSaveText);
+    // SourceView has no label on screen; the edit proxies of MSAA and UI Automation name
+    // it by the static text just before it in the stacking order, shown or not. (Wine's
+    // proxies do that for Edit controls only, so the rule is checked here, not its result.)
+    const HWND label = GetWindow(control(layout::kSourceView), GW_HWNDPREV);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(classOf(label), "Static");
+    EXPECT_FALSE(IsWindowVisible(label));
+    EXPECT_EQ(accessibleName(label), layout::kSourceViewName);
 }
 
 TEST_F(WindowTest, StartStateAndBoxStates) {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "toolkit.h"
+#include "app/toolkit.h"
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "decode/source_decoder.h"
+#include "files/file_replacement.h"
+
+namespace z80 {
+
+// The one way decoded text is saved, by the window's AutoSave and by the converter alike.
+
+// FILE.txt: where the decoded text of the source at sourcePath is saved.
+std::string textFilePathFor(const std::string& sourcePath);
+
+// Whether the decoding of a source came to a text worth saving: only a source read to its
+// end is. Text decoded before a read error is shown, but saving it would replace a good
+// earlier FILE.txt with part of one.
+bool isDecodedTextSaved(const DecodeResult& decoded);
+
+// FILE.txt being written, piece by piece as the text is decoded. Until finish() saves it,
+// an earlier FILE.txt stays exactly as it was.
+class DecodedTextFile {
+  public:
+    using Durability = FileReplacement::Durability;
+
+    // Begins the new FILE.txt for the source at sourcePath; isOpen() tells whether it
+    // could be begun (else reason says why).
+    static DecodedTextFile begin(const std::string& sourcePath, Durability durability,
+                                 std::string& reason);
+
+    bool isOpen() const { return output_.isOpen(); }
+    const std::string& path() const { return output_.targetPath(); }
+
+    bool write(const void* data, std::size_t size, std::string& reason);
+
+    // Ends the text with one more CR LF and gives it FILE.txt's name. False, with the
+    // earlier FILE.txt as it was, when a step fails (reason says why).
+    bool save(std::string& reason);
+
+  private:
+    FileReplacement output_;
+};
+
+struct ExportResult {
+    bool saved = false;      // every byte reached the file and it was closed cleanly
+    std::string outputPath;  // FILE.txt
+    std::string reason;      // why, when saved is false
+};
+
+// Saves text, followed by one more CR LF, as FILE.txt of droppedPath, replacing any file
+// of that name, and waits until it is on the storage: one file, with a person waiting.
+ExportResult exportDecodedText(const std::string& droppedPath, const DecodedText& text);
+
+// The same for the result of decoding droppedPath, which is saved only when
+// isDecodedTextSaved says so.
+ExportResult exportDecodedText(const std::string& droppedPath, const DecodeResult& decoded);
+
+}  // namespace z80

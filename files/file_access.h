@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "files/file_error.h"
+
+// Files of the operating system, opened by path. One implementation per
+// platform (file_access_posix.cpp, file_access_win32.cpp); the build picks one.
+// Paths are 8-bit strings: bytes as they are on POSIX, UTF-8 on Windows.
+
+namespace z80 {
+
+// An open file, closed when it goes out of scope. Failures come back as values; the
+// reason is the operating system's own text.
+class File {
+  public:
+    File() = default;
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    ~File();
+
+    // Opens an existing regular file for reading only, letting others read but not write
+    // it while it is open. Never creates anything, and never blocks on a FIFO or device:
+    // anything that is not a regular file is refused.
+    static File openSourceForReading(const std::string& path, std::string& reason);
+
+    // The process's standard input or output, as a File of its own: closing it leaves the
+    // stream itself open.
+    static File standardInput(std::string& reason);
+    static File standardOutput(std::string& reason);
+
+    bool isOpen() const { return handle_ != kNoHandle; }
+
+    // The file's size in bytes, or -1 when the system cannot tell; only a hint for
+    // sizing buffers, since the file may change while it is read.
+    std::int64_t size() const;
+
+    // Bytes read into buffer, 0 at the end of the file, -1 on a read error (see reason).
+    std::ptrdiff_t read(void* buffer, std::size_t size, std::string& reason);
+
+    // Writes every byte or reports why not.
+    bool writeAll(const void* data, std::size_t size, std::string& reason);
+
+    // Gives the file the permission bits (Windows: the attributes) of a file it is about
+    // to replace. A file system that keeps no permission bits (some FUSE and FAT drivers)
+    // has none to set: that is no failure.
+    bool copyPermissions(std::uint32_t permissions, FileError& error);
+
+    // Waits until what was written is on the storage itself, so that a power cut after a
+    // rename cannot leave the new name on an empty or partial file.
+    bool syncToStorage(std::string& reason);
+
+    // Closes the file; false when the system reports that data could not be kept.
+    bool close(std::string& reason);
+
+  private:
+    friend class Folder;
+    static constexpr std::intptr_t kNoHandle = -1;
+    explicit File(std::intptr_t handle) : handle_(handle) {}
+    std::intptr_t handle_ = kNoHandle;
+};
+
+// Whether a path names a regular file, following links, checked without opening it: an
+// open of some devices has effects of its own.
+bool isRegularFile(const std::string& path, std::string& reason);
+
+// Who a file is, following links: two paths with the same identity name the same file.
+struct FileIdentity {
+    bool known = false;
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+FileIdentity identityOf(const std::string& path);
+
+// Asks the system to back a large buffer that is about to be filled with large memory
+// pages, which makes filling it much cheaper. Only a hint: where the system has no such
+// thing, nothing happens.
+void preferLargePages(void* data, std::size_t size);
+
+}  // namespace z80

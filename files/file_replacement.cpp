@@ -1,0 +1,182 @@
+#include "files/file_replacement.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <random>
+
+namespace z80 {
+namespace {
+
+// The folder part of path, separator included ("" for a bare name), and the name in it.
+std::size_t nameStart(const std::string& path) {
+#ifdef _WIN32
+    const std::size_t slash = path.find_last_of("/\\:");
+#else
+    const std::size_t slash = path.rfind('/');
+#endif
+    return slash == std::string::npos ? 0 : slash + 1;
+}
+
+// A name no one else is likely to pick, in the same folder so that the final rename stays
+// on one file system. Fixed in length, so a target whose name is already near the
+// system's limit still gets one; exclusive creation settles any clash.
+std::string candidateName() {
+    static std::atomic<std::uint64_t> counter{0};
+    static const std::uint64_t seed = [] {
+        std::random_device random;
+        return (static_cast<std::uint64_t>(random()) << 32) ^ random();
+    }();
+    std::uint64_t x =
+        seed + counter.fetch_add(1) * 0x9E3779B97F4A7C15u +
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9u;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBu;
+    x ^= x >> 31;
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string name = ".z80recode-";
+    for (int i = 0; i < 12; ++i, x >>= 4) name += kDigits[x & 15];
+    return name + ".tmp";
+}
+
+}  // namespace
+
+FileReplacement::~FileReplacement() {
+    discard();
+}
+
+FileReplacement& FileReplacement::operator=(FileReplacement&& other) noexcept {
+    if (this != &other) {
+        discard();
+        targetPath_ = std::move(other.targetPath_);
+        targetName_ = std::move(other.targetName_);
+        previous_ = other.previous_;
+        durability_ = other.durability_;
+        folder_ = std::move(other.folder_);
+        file_ = std::move(other.file_);
+        newName_ = std::move(other.newName_);
+        registered_ = std::move(other.registered_);
+        other.newName_.clear();
+    }
+    return *this;
+}
+
+FileReplacement FileReplacement::begin(const std::string& targetPath, Durability durability,
+                                       FileError& error) {
+    FileReplacement replacement;
+    replacement.targetPath_ = targetPath;
+    replacement.durability_ = durability;
+    const std::size_t start = nameStart(targetPath);
+    replacement.targetName_ = targetPath.substr(start);
+    // Opened once: every later step is taken in this folder, wherever it is moved.
+    replacement.folder_ = Folder::open(targetPath.substr(0, start), error);
+    const Folder& folder = replacement.folder_;
+    PathInfo& previous = replacement.previous_;
+    if (!folder.isOpen() || !folder.inspect(replacement.targetName_, previous, error))
+        return replacement;
+    if (previous.kind == PathKind::Folder || previous.kind == PathKind::Other) {
+        error = {FileErrorKind::NotRegularFile, {}};
+        return replacement;
+    }
+    // Before the file's own rights: a read-only mount is no fault of the file's.
+    if (folder.isOnReadOnlyFileSystem()) {
+        error = {FileErrorKind::ReadOnlyFileSystem, {}};
+        return replacement;
+    }
+    if (previous.kind == PathKind::RegularFile && previous.readOnly) {
+        error = {FileErrorKind::ReadOnlyFile, {}};
+        return replacement;
+    }
+    // Private while it is written when it will take an existing file's bits: a file
+    // kept from others must not show its new content to them on the way.
+    const bool privateMode = previous.kind == PathKind::RegularFile;
+    // Unnamed where the system can: nothing of it is left if the process dies, however.
+    // A new FILE.txt is then named once whole, in one step instead of two (creating,
+    // renaming), which matters when many files are converted at once.
+    replacement.file_ = folder.createUnnamed(privateMode);
+    if (!replacement.file_.isOpen()) replacement.nameNewFile(privateMode, error);
+    return replacement;
+}
+
+bool FileReplacement::write(const void* data, std::size_t size, FileError& error) {
+    std::string reason;
+    if (file_.writeAll(data, size, reason)) return true;
+    error = {FileErrorKind::System, reason};
+    return false;
+}
+
+// Gives the new file a name of its own beside target, entered for an interrupt to remove
+// before it exists: made by that name (no file yet) or linked (an unnamed one).
+bool FileReplacement::nameNewFile(bool privateMode, FileError& error) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string candidate = candidateName();
+        TemporaryFileName entry = TemporaryFileName::enter(folder_, candidate);
+        if (file_.isOpen() ? folder_.link(file_, candidate, error)
+                           : (file_ = folder_.createNew(candidate, privateMode, error)).isOpen()) {
+            newName_ = candidate;
+            registered_ = std::move(entry);
+            return true;
+        }
+        entry.leave();
+        // Only a name that happens to be taken is worth another try.
+        PathInfo taken;
+        FileError ignored;
+        if (!folder_.inspect(candidate, taken, ignored) || taken.kind == PathKind::Missing) break;
+    }
+    return false;
+}
+
+bool FileReplacement::commit(FileError& error) {
+    if (!file_.isOpen()) return false;
+    std::string reason;
+    const bool replacingFile = previous_.kind == PathKind::RegularFile;
+    const bool ready = (durability_ != Durability::Synced || file_.syncToStorage(reason)) &&
+                       (!replacingFile || file_.copyPermissions(previous_.permissions, error));
+    if (!ready) {
+        if (!reason.empty()) error = {FileErrorKind::System, reason};
+        discard();
+        return false;
+    }
+    if (newName_.empty() && previous_.kind == PathKind::Missing) {
+        if (!folder_.link(file_, targetName_, error)) {
+            discard();
+            return false;
+        }
+        // Named already: a failure to close takes the name back, so that no file that
+        // may be incomplete is left under it.
+        if (file_.close(reason)) return true;
+        folder_.remove(targetName_);
+        error = {FileErrorKind::System, reason};
+        return false;
+    }
+    // An unnamed file that replaces another gets a name of its own only for the instant
+    // before the rename: no rename replaces a name with a file that has none.
+    if (newName_.empty() && !nameNewFile(false, error)) {
+        discard();
+        return false;
+    }
+    File previousHeld;  // the file being replaced, freed once the rename is done
+    if (replacingFile) previousHeld = folder_.holdForReplacing(targetName_);
+    bool done = file_.close(reason);
+    if (!done) error = {FileErrorKind::System, reason};
+    done =
+        done && folder_.rename(newName_, targetName_, previous_.kind != PathKind::Missing, error);
+    previousHeld.close(reason);
+    if (done) {
+        registered_.leave();
+        newName_.clear();
+    } else {
+        discard();
+    }
+    return done;
+}
+
+void FileReplacement::discard() {
+    std::string ignored;
+    file_.close(ignored);
+    if (!newName_.empty()) folder_.remove(newName_);
+    registered_.leave();
+    newName_.clear();
+}
+
+}  // namespace z80

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <utility>
+
+#include "files/file_access.h"
+#include "files/file_error.h"
+#include "files/folder.h"
+#include "files/interrupt_cleanup.h"
+
+namespace z80 {
+
+// A file written beside target, unnamed where the system allows it and else under a name
+// of its own, which takes target's name in one step once every byte is in it (commit). Until
+// then target stays exactly as it was; if the replacement is not committed, or committing
+// fails, the new file is removed, and an interrupt removes it too (installInterruptCleanup).
+// Every step is taken in target's folder as it was when the replacement began (Folder): a
+// folder moved or swapped for a link meanwhile gets nothing, and keeps nothing of it.
+//
+// The trade-offs of replacing rather than rewriting in place: a link named target is
+// replaced by the new file, never written through; other hard links to the old file keep
+// the old content; the new file belongs to whoever saves it, with the old file's
+// permission bits (Windows: its attributes); a program that has the old file open goes on
+// seeing the old content (Windows refuses the replacing while it holds the file without
+// letting others delete it).
+class FileReplacement {
+  public:
+    FileReplacement() = default;
+    FileReplacement(FileReplacement&& other) noexcept { *this = std::move(other); }
+    FileReplacement& operator=(FileReplacement&& other) noexcept;
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+    ~FileReplacement();
+
+    // Whether commit waits until the new file is on the storage before it takes target's
+    // name: worth its cost where one file is saved with a person waiting, not for a batch.
+    enum class Durability { Ordinary, Synced };
+
+    // Refuses a target that is a folder, FIFO, socket or device, a read-only file and a
+    // read-only file system; otherwise creates the new file. isOpen() tells which.
+    static FileReplacement begin(const std::string& targetPath, Durability durability,
+                                 FileError& error);
+
+    bool isOpen() const { return file_.isOpen(); }
+    const std::string& targetPath() const { return targetPath_; }
+
+    bool write(const void* data, std::size_t size, FileError& error);
+
+    // Closes the new file and gives it target's name; false, with target untouched and
+    // the new file gone, when any step fails. A target that was missing at begin() and has
+    // appeared since is not replaced.
+    bool commit(FileError& error);
+
+  private:
+    bool nameNewFile(bool privateMode, FileError& error);
+    void discard();
+
+    std::string targetPath_;
+    std::string targetName_;  // in folder_
+    PathInfo previous_;
+    Durability durability_ = Durability::Ordinary;
+    Folder folder_;
+    File file_;
+    std::string newName_;           // empty while the new file has no name (Folder::createUnnamed)
+    TemporaryFileName registered_;  // newName_, for an interrupt to remove
+};
+
+}  // namespace z80

@@ -1,0 +1,168 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "files/folder.h"
+
+namespace z80 {
+namespace {
+
+FileError errorOf(int cause) {
+    return {cause == EROFS ? FileErrorKind::ReadOnlyFileSystem : FileErrorKind::System,
+            std::strerror(cause)};
+}
+
+std::string procPathOf(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+}  // namespace
+
+void Folder::close() {
+    if (handle_ != kNoHandle) ::close(static_cast<int>(handle_));
+    handle_ = kNoHandle;
+}
+
+Folder Folder::open(const std::string& path, FileError& error) {
+    // O_PATH asks for no right to read the folder's list, only to work inside it.
+#ifdef O_PATH
+    constexpr int kAccess = O_PATH;
+#else
+    constexpr int kAccess = O_RDONLY;
+#endif
+    const int fd =
+        ::open(path.empty() ? "." : path.c_str(), kAccess | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+    Folder folder;
+    if (fd < 0) {
+        error = errorOf(errno);
+        return folder;
+    }
+    folder.handle_ = fd;
+    return folder;
+}
+
+bool Folder::isOnReadOnlyFileSystem() const {
+    struct statvfs info {};
+    return ::fstatvfs(static_cast<int>(handle_), &info) == 0 && (info.f_flag & ST_RDONLY) != 0;
+}
+
+bool Folder::inspect(const std::string& name, PathInfo& info, FileError& error) const {
+    const int fd = static_cast<int>(handle_);
+    info = PathInfo();
+    struct stat st {};
+    if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) return true;
+        error = errorOf(errno);
+        return false;
+    }
+    if (S_ISLNK(st.st_mode)) {
+        info.kind = PathKind::Link;
+    } else if (S_ISDIR(st.st_mode)) {
+        info.kind = PathKind::Folder;
+    } else if (S_ISREG(st.st_mode)) {
+        info.kind = PathKind::RegularFile;
+        // Set-id and sticky bits are not carried over to a file someone else may now own.
+        info.permissions = static_cast<std::uint32_t>(st.st_mode & 0777);
+        // The same test an open for writing makes, root's rights included. A file system
+        // mounted read-only fails it too, but that is no fault of the file's.
+        info.readOnly = ::faccessat(fd, name.c_str(), W_OK, AT_EACCESS) != 0 && errno != EROFS;
+    } else {
+        info.kind = PathKind::Other;
+    }
+    return true;
+}
+
+File Folder::createNew(const std::string& name, bool privateMode, FileError& error) const {
+    // O_EXCL with O_CREAT fails on any existing name, a dangling link included, so
+    // nothing is ever opened through a link here.
+    const int fd = ::openat(static_cast<int>(handle_), name.c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+                            privateMode ? 0600 : 0666);
+    if (fd < 0) {
+        error = errorOf(errno);
+        return File();
+    }
+    return File(fd);
+}
+
+File Folder::createUnnamed(bool privateMode) const {
+#ifdef O_TMPFILE
+    // Without privateMode, the usual defaults (0666 less the umask), as a file made by
+    // name gets them.
+    const int fd = ::openat(static_cast<int>(handle_), ".",
+                            O_TMPFILE | O_WRONLY | O_NOCTTY | O_CLOEXEC, privateMode ? 0600 : 0666);
+    if (fd < 0) return File();
+    File file(fd);
+    // link names it through /proc, which a chroot or container may lack: then a named
+    // new file instead, before anything is written that could not be given a name.
+    static const bool procThere = ::access(procPathOf(fd).c_str(), F_OK) == 0;
+    if (procThere) return file;
+#else
+    (void)privateMode;
+#endif
+    return File();
+}
+
+bool Folder::link(const File& unnamed, const std::string& name, FileError& error) const {
+    // An unnamed file is reached for linking through its entry in /proc (AT_EMPTY_PATH
+    // would need a privilege ordinary users lack).
+    const std::string self = procPathOf(static_cast<int>(unnamed.handle_));
+    if (::linkat(AT_FDCWD, self.c_str(), static_cast<int>(handle_), name.c_str(),
+                 AT_SYMLINK_FOLLOW) == 0)
+        return true;
+    error = errorOf(errno);
+    return false;
+}
+
+bool Folder::rename(const std::string& from, const std::string& to, bool replaceExisting,
+                    FileError& error) const {
+    const int fd = static_cast<int>(handle_);
+    if (replaceExisting) {
+        if (::renameat(fd, from.c_str(), fd, to.c_str()) == 0) return true;
+        error = errorOf(errno);
+        return false;
+    }
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(fd, from.c_str(), fd, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) {
+        error = errorOf(errno);
+        return false;
+    }
+#endif
+    // A file system without a no-replace rename: a new link fails just the same on any
+    // existing name.
+    if (::linkat(fd, from.c_str(), fd, to.c_str(), 0) == 0) {
+        ::unlinkat(fd, from.c_str(), 0);
+        return true;
+    }
+    if (errno == EEXIST) {
+        error = errorOf(errno);
+        return false;
+    }
+    // Nor links (some network and FUSE file systems): a plain rename, once to is seen to
+    // be free still.
+    struct stat st {};
+    if (::fstatat(fd, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        error = errorOf(EEXIST);
+        return false;
+    }
+    return rename(from, to, true, error);
+}
+
+void Folder::remove(const std::string& name) const {
+    ::unlinkat(static_cast<int>(handle_), name.c_str(), 0);
+}
+
+File Folder::holdForReplacing(const std::string& name) const {
+    const int fd = ::openat(static_cast<int>(handle_), name.c_str(),
+                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    return fd < 0 ? File() : File(fd);
+}
+
+}  // namespace z80

@@ -1,0 +1,138 @@
+#include <windows.h>
+
+#include <string>
+
+#include "files/folder.h"
+#include "files/wide_text_win32.h"
+
+// Windows takes every step by path, but the folder is held open without letting others
+// delete it, and a folder cannot be renamed or removed while it is held so: the path
+// names the same folder from begin to end.
+
+namespace z80 {
+namespace {
+
+FileError errorOf(DWORD cause) {
+    return {
+        cause == ERROR_WRITE_PROTECT ? FileErrorKind::ReadOnlyFileSystem : FileErrorKind::System,
+        win32::systemText(cause)};
+}
+
+// False for text that is not UTF-8; the error then says so.
+bool toWidePath(const std::string& path, std::wstring& wide, FileError& error) {
+    wide = win32::toWide(path);
+    if (!wide.empty()) return true;
+    error = errorOf(path.empty() ? ERROR_PATH_NOT_FOUND : GetLastError());
+    return false;
+}
+
+}  // namespace
+
+void Folder::close() {
+    if (handle_ != kNoHandle) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+    handle_ = kNoHandle;
+}
+
+Folder Folder::open(const std::string& path, FileError& error) {
+    Folder folder;
+    // "" and a bare drive ("C:") name a current folder.
+    const bool current = path.empty() || path.back() == ':';
+    std::wstring wide;
+    if (!toWidePath(current ? path + "." : path, wide, error)) return folder;
+    // Reading its list is a use of the folder that sharing modes govern: without
+    // FILE_SHARE_DELETE, no one may rename or remove it while it is held.
+    const HANDLE handle =
+        CreateFileW(wide.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        error = errorOf(GetLastError());
+        return folder;
+    }
+    folder.handle_ = reinterpret_cast<std::intptr_t>(handle);
+    folder.path_ = path;
+    return folder;
+}
+
+bool Folder::isOnReadOnlyFileSystem() const {
+    DWORD flags = 0;
+    return GetVolumeInformationByHandleW(reinterpret_cast<HANDLE>(handle_), nullptr, 0, nullptr,
+                                         nullptr, &flags, nullptr, 0) &&
+           (flags & FILE_READ_ONLY_VOLUME) != 0;
+}
+
+bool Folder::inspect(const std::string& name, PathInfo& info, FileError& error) const {
+    info = PathInfo();
+    std::wstring wide;
+    if (!toWidePath(path_ + name, wide, error)) return false;
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD cause = GetLastError();
+        if (cause == ERROR_FILE_NOT_FOUND) return true;
+        error = errorOf(cause);
+        return false;
+    }
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        info.kind = PathKind::Link;
+    } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        info.kind = PathKind::Folder;
+    } else if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) {
+        info.kind = PathKind::Other;
+    } else {
+        info.kind = PathKind::RegularFile;
+        info.permissions = attributes;
+        info.readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    }
+    return true;
+}
+
+File Folder::createNew(const std::string& name, bool, FileError& error) const {
+    std::wstring wide;
+    if (!toWidePath(path_ + name, wide, error)) return File();
+    // CREATE_NEW fails on any existing name. The new file's attributes are normal;
+    // replacing an existing file gives it that file's attributes (copyPermissions).
+    // FILE_SHARE_DELETE lets an interrupt remove it while it is still open here.
+    const HANDLE handle =
+        CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        error = errorOf(GetLastError());
+        return File();
+    }
+    return File(reinterpret_cast<std::intptr_t>(handle));
+}
+
+File Folder::createUnnamed(bool) const {
+    return File();
+}
+
+bool Folder::link(const File&, const std::string&, FileError& error) const {
+    error = errorOf(ERROR_NOT_SUPPORTED);
+    return false;
+}
+
+bool Folder::rename(const std::string& from, const std::string& to, bool replaceExisting,
+                    FileError& error) const {
+    std::wstring wideFrom;
+    std::wstring wideTo;
+    if (!toWidePath(path_ + from, wideFrom, error) || !toWidePath(path_ + to, wideTo, error))
+        return false;
+    // A rename, which replaces a link named to itself. Not ReplaceFileW: Wine's follows a
+    // link named to and deletes the file it points to. The new file has the old one's
+    // attributes already (copyPermissions).
+    if (MoveFileExW(wideFrom.c_str(), wideTo.c_str(),
+                    replaceExisting ? MOVEFILE_REPLACE_EXISTING : 0))
+        return true;
+    error = errorOf(GetLastError());
+    return false;
+}
+
+void Folder::remove(const std::string& name) const {
+    const std::wstring wide = win32::toWide(path_ + name);
+    if (!wide.empty()) DeleteFileW(wide.c_str());
+}
+
+File Folder::holdForReplacing(const std::string&) const {
+    return File();
+}
+
+}  // namespace z80

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <string>
+
+#include "files/folder.h"
+
+// Every temporary file in flight, known by its folder and name, so that a process that is
+// interrupted removes them before it ends (the mechanism git's tempfile.c has). One
+// implementation per platform (interrupt_cleanup_posix.cpp, _win32.cpp).
+
+namespace z80 {
+
+// One temporary file's entry: made before the file gets its name, so that an interrupt at
+// any moment after finds it, and left once the name is gone (renamed or removed). The
+// folder must stay open while the entry is there. A full table makes no entry: the file
+// is then only removed on the usual ways out.
+class TemporaryFileName {
+  public:
+    TemporaryFileName() = default;
+    TemporaryFileName(TemporaryFileName&& other) noexcept : slot_(other.slot_) { other.slot_ = -1; }
+    TemporaryFileName& operator=(TemporaryFileName&& other) noexcept {
+        if (this != &other) {
+            leave();
+            slot_ = other.slot_;
+            other.slot_ = -1;
+        }
+        return *this;
+    }
+    TemporaryFileName(const TemporaryFileName&) = delete;
+    TemporaryFileName& operator=(const TemporaryFileName&) = delete;
+    ~TemporaryFileName() { leave(); }
+
+    static TemporaryFileName enter(const Folder& folder, const std::string& name);
+
+    // The file has its name no longer: an interrupt now must not remove anything.
+    void leave();
+
+  private:
+    int slot_ = -1;
+};
+
+// Makes an interrupt (POSIX: SIGINT, SIGTERM, SIGHUP; Windows: Ctrl+C, Ctrl+Break, the
+// console closed) remove every temporary file in flight and then end the process as that
+// interrupt would have ended it. An interrupt the process was started to ignore stays
+// ignored.
+void installInterruptCleanup();
+
+}  // namespace z80

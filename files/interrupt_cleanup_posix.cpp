@@ -1,0 +1,82 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include "files/interrupt_cleanup.h"
+
+// The table is read by a signal handler, which may run on any thread at any moment: fixed
+// in size, no allocation, and each entry published by an atomic state once it is whole.
+
+namespace z80 {
+namespace {
+
+enum SlotState : int { kFree, kFilling, kInFlight };
+
+struct Slot {
+    std::atomic<int> state{kFree};
+    int folder = -1;
+    char name[64] = {};
+};
+
+// More than the threads of any batch, each of which has at most one in flight.
+constexpr int kSlots = 1024;
+Slot slots[kSlots];
+
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs lock-free state");
+
+const int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
+
+void removeInFlightAndReraise(int signal) {
+    const int saved = errno;
+    for (Slot& slot : slots) {
+        if (slot.state.load() == kInFlight) ::unlinkat(slot.folder, slot.name, 0);
+    }
+    // The handler was reset as it was entered (SA_RESETHAND), and the signal is held until
+    // it returns: the process then ends by it, as if it had never been caught.
+    ::raise(signal);
+    errno = saved;
+}
+
+}  // namespace
+
+TemporaryFileName TemporaryFileName::enter(const Folder& folder, const std::string& name) {
+    TemporaryFileName entry;
+    if (name.size() >= sizeof Slot::name) return entry;
+    for (int i = 0; i < kSlots; ++i) {
+        int expected = kFree;
+        if (!slots[i].state.compare_exchange_strong(expected, kFilling)) continue;
+        slots[i].folder = static_cast<int>(folder.handle_);
+        std::memcpy(slots[i].name, name.c_str(), name.size() + 1);
+        slots[i].state.store(kInFlight);
+        entry.slot_ = i;
+        break;
+    }
+    return entry;
+}
+
+void TemporaryFileName::leave() {
+    if (slot_ >= 0) slots[slot_].state.store(kFree);
+    slot_ = -1;
+}
+
+void installInterruptCleanup() {
+    for (const int signal : kInterrupts) {
+        struct sigaction previous {};
+        if (::sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction action {};
+        action.sa_handler = removeInFlightAndReraise;
+        sigemptyset(&action.sa_mask);
+        // Every interrupt is held while one is handled, so a second cannot end the process
+        // half way through the removing.
+        for (const int other : kInterrupts) sigaddset(&action.sa_mask, other);
+        action.sa_flags = static_cast<int>(SA_RESETHAND);
+        ::sigaction(signal, &action, nullptr);
+    }
+}
+
+}  // namespace z80

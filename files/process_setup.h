@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+
+// What a program that writes files sets up first, and what it may ask about its standard
+// streams. One implementation per platform (process_setup_posix.cpp, _win32.cpp).
+
+namespace z80 {
+
+// Called first thing, before any file is opened:
+// - a standard descriptor (0, 1, 2) that is closed is opened on the null device, so that
+//   no file opened later can take its number and receive what is meant for that stream (a
+//   warning written into some FILE.txt). It is opened in the mode the stream is not used
+//   in, so that reading or writing it still fails as on a closed stream.
+// - a file-size limit makes the write that passes it fail ("File too large") instead of
+//   ending the process, so that one file fails and the others go on.
+// Windows needs neither: no file ever becomes a standard handle, and writing to an
+// invalid one fails. False when the descriptors could not be made safe.
+bool prepareProcessForFiles();
+
+// Whether the file at path is the regular file standard output goes to, by identity
+// (device and inode, volume and index), whatever its name: reading it while its text is
+// appended to it would never end.
+bool isStandardOutput(const std::string& path);
+
+// Whether standard input comes from the regular file standard output goes to.
+bool standardInputIsStandardOutput();
+
+}  // namespace z80

@@ -1,0 +1,48 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+#include "files/process_setup.h"
+
+namespace z80 {
+namespace {
+
+bool sameRegularFile(const struct stat& a, const struct stat& b) {
+    return S_ISREG(a.st_mode) && S_ISREG(b.st_mode) && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+}  // namespace
+
+bool prepareProcessForFiles() {
+    std::signal(SIGXFSZ, SIG_IGN);
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        // The lowest free number is taken, and the ones below are open by now.
+        int opened = ::open("/dev/null", (fd == STDIN_FILENO ? O_WRONLY : O_RDONLY) | O_NOCTTY);
+        // A chroot may lack /dev; the root folder can be neither read nor written as a file.
+        if (opened < 0) opened = ::open("/", O_RDONLY | O_DIRECTORY);
+        if (opened == fd) continue;
+        if (opened >= 0) ::close(opened);
+        return false;
+    }
+    return true;
+}
+
+bool isStandardOutput(const std::string& path) {
+    struct stat output {};
+    struct stat file {};
+    return ::fstat(STDOUT_FILENO, &output) == 0 && ::stat(path.c_str(), &file) == 0 &&
+           sameRegularFile(output, file);
+}
+
+bool standardInputIsStandardOutput() {
+    struct stat output {};
+    struct stat input {};
+    return ::fstat(STDOUT_FILENO, &output) == 0 && ::fstat(STDIN_FILENO, &input) == 0 &&
+           sameRegularFile(output, input);
+}
+
+}  // namespace z80

@@ -1,0 +1,93 @@
+#include "files/source_file.h"
+
+#include <array>
+#include <cstdint>
+#include <exception>
+#include <new>
+
+#include "files/file_access.h"
+
+namespace z80 {
+namespace {
+
+// The size the source is read in: one page, which every file system serves well.
+constexpr std::size_t kReadSize = 4096;
+
+// Room for the text of a source of inputSize bytes, so that a typical file is decoded
+// without the text being copied as it grows. Untouched room costs no memory.
+void reserveText(DecodedText& text, std::int64_t inputSize) {
+    if (inputSize <= 0) return;
+    try {
+        text.reserve(static_cast<std::size_t>(inputSize) * 2 + 64);
+        if (text.capacity() >= (4u << 20)) preferLargePages(text.data(), text.capacity());
+    } catch (const std::exception&) {
+        // Too large to reserve at once: the text grows as it needs instead.
+    }
+}
+
+// Decodes a file just opened; one that could not be opened (its reason in result) is
+// reported as such.
+DecodeResult decodeOpenFile(File& file, bool includeLineNumbers, const TextSink& sink,
+                            DecodeResult result) {
+    if (!file.isOpen()) {
+        result.status = DecodeStatus::CannotOpen;
+        return result;
+    }
+    try {
+        SourceDecoder decoder(includeLineNumbers, sink);
+        std::array<std::uint8_t, kReadSize> block;
+        for (;;) {
+            const std::ptrdiff_t got = file.read(block.data(), block.size(), result.reason);
+            if (got < 0) result.status = DecodeStatus::ReadError;
+            if (got <= 0) break;
+            if (!decoder.feed(block.data(), static_cast<std::size_t>(got))) break;
+            // A short read means a pipe or terminal that is slow to fill: what is decoded
+            // so far goes out now rather than when the buffer is full.
+            if (static_cast<std::size_t>(got) < block.size()) decoder.flush();
+            if (decoder.sinkRefused()) break;
+        }
+        decoder.finish();
+        result.lineCount = decoder.lineCount();
+        result.endsInsideLine = decoder.endsInsideLine();
+        if (decoder.sinkRefused()) result.status = DecodeStatus::Stopped;
+    } catch (const std::bad_alloc&) {
+        result.status = DecodeStatus::ReadError;
+        result.reason = "not enough memory for the decoded text";
+    }
+    std::string ignored;  // nothing was written, so closing cannot lose anything
+    file.close(ignored);
+    return result;
+}
+
+}  // namespace
+
+DecodeResult decodeSourceFile(const std::string& path, bool includeLineNumbers,
+                              const TextSink& sink) {
+    DecodeResult result;
+    File file = File::openSourceForReading(path, result.reason);
+    return decodeOpenFile(file, includeLineNumbers, sink, std::move(result));
+}
+
+DecodeResult decodeSourceFile(const std::string& path, bool includeLineNumbers) {
+    DecodeResult result;
+    File file = File::openSourceForReading(path, result.reason);
+    DecodedText text;
+    if (file.isOpen()) reserveText(text, file.size());
+    result = decodeOpenFile(
+        file, includeLineNumbers,
+        [&text](const char* data, std::size_t size) {
+            text.append(data, size);
+            return true;
+        },
+        std::move(result));
+    result.text = std::move(text);
+    return result;
+}
+
+DecodeResult decodeStandardInput(bool includeLineNumbers, const TextSink& sink) {
+    DecodeResult result;
+    File input = File::standardInput(result.reason);
+    return decodeOpenFile(input, includeLineNumbers, sink, std::move(result));
+}
+
+}  // namespace z80

@@ -1,0 +1,53 @@
+#pragma once
+
+// UTF-8 and the wide strings of the Windows API. The program keeps paths as UTF-8 and
+// turns them wide only to hand them to the system, so no name is squeezed through the
+// ANSI code page. The system's texts come in UTF-8 the same way.
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+namespace z80::win32 {
+
+// Empty for text that is not valid UTF-8 (the system's error is then left in
+// GetLastError).
+inline std::wstring toWide(std::string_view utf8) {
+    if (utf8.empty()) return {};
+    const int length = static_cast<int>(utf8.size());
+    const int size =
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), length, nullptr, 0);
+    if (size <= 0) return {};
+    std::wstring wide(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), length, wide.data(), size);
+    return wide;
+}
+
+inline std::string toUtf8(std::wstring_view wide) {
+    if (wide.empty()) return {};
+    const int length = static_cast<int>(wide.size());
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
+    if (size <= 0) return {};
+    std::string utf8(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, utf8.data(), size, nullptr, nullptr);
+    return utf8;
+}
+
+// The system's own text for an error code, without the line end it comes with.
+inline std::string systemText(DWORD error) {
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string reason = length > 0 ? toUtf8(std::wstring_view(text, length)) : std::string();
+    if (text != nullptr) LocalFree(text);
+    while (!reason.empty() &&
+           (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' '))
+        reason.pop_back();
+    if (reason.empty()) reason = "system error " + std::to_string(error);
+    return reason;
+}
+
+}  // namespace z80::win32

@@ -1,0 +1,210 @@
+// Saving FILE.txt against what a folder from someone else's archive may hold: links,
+// FIFOs, folders, read-only files, a full disk. Every case checks the bytes of every file
+// afterwards, and that nothing but the expected names is left in the folder.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "files/decoded_text_file.h"
+#include "files/file_replacement.h"
+#include "tests/support/folder_listing.h"
+#include "tests/support/test_files.h"
+
+#ifndef _WIN32
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace z80 {
+namespace {
+
+#ifndef _WIN32
+
+const std::string kText = "A\tLD \r\n";
+const std::string kSaved = kText + "\r\n";
+const std::string kSource = test::SourceBuilder().line(1, {0x80, 0x0A, 0xB3}).end().bytes();
+
+using test::Listing;
+
+Listing listFolder(const test::TempDir& dir) {
+    return test::listFolder(dir.file(""));
+}
+
+struct SaveCase {
+    const char* name;
+    std::function<void(const test::TempDir&)> setUp;  // GAME.S exists already
+    bool saved;
+    std::string reason;  // when not saved
+    Listing after;
+};
+
+TEST(SafeSaving, NothingButFileTxtEverChanges) {
+    const std::string other = "precious\n";
+    const SaveCase cases[] = {
+        {"no FILE.txt yet",
+         [](const test::TempDir&) {},
+         true,
+         "",
+         {{"GAME.S", kSource}, {"GAME.S.txt", kSaved}}},
+        {"an older FILE.txt",
+         [](const test::TempDir& d) { test::writeFile(d.file("GAME.S.txt"), "old"); },
+         true,
+         "",
+         {{"GAME.S", kSource}, {"GAME.S.txt", kSaved}}},
+        {"link to another file: replaced, its target untouched",
+         [&](const test::TempDir& d) {
+             test::writeFile(d.file("OTHER"), other);
+             EXPECT_EQ(::symlink("OTHER", d.file("GAME.S.txt").c_str()), 0);
+         },
+         true,
+         "",
+         {{"GAME.S", kSource}, {"GAME.S.txt", kSaved}, {"OTHER", other}}},
+        {"link to a missing path: not created",
+         [](const test::TempDir& d) {
+             EXPECT_EQ(::symlink("MISSING", d.file("GAME.S.txt").c_str()), 0);
+         },
+         true,
+         "",
+         {{"GAME.S", kSource}, {"GAME.S.txt", kSaved}}},
+        {"link to the source",
+         [](const test::TempDir& d) {
+             EXPECT_EQ(::symlink("GAME.S", d.file("GAME.S.txt").c_str()), 0);
+         },
+         true,
+         "",
+         {{"GAME.S", kSource}, {"GAME.S.txt", kSaved}}},
+        {"hard link to the source",
+         [](const test::TempDir& d) {
+             EXPECT_EQ(::link(d.file("GAME.S").c_str(), d.file("GAME.S.txt").c_str()), 0);
+         },
+         true,
+         "",
+         {{"GAME.S", kSource}, {"GAME.S.txt", kSaved}}},
+        {"link to a device that fails every write",
+         [](const test::TempDir& d) {
+             EXPECT_EQ(::symlink("/dev/full", d.file("GAME.S.txt").c_str()), 0);
+         },
+         true,
+         "",
+         {{"GAME.S", kSource}, {"GAME.S.txt", kSaved}}},
+        {"a FIFO: left alone, no waiting for a reader",
+         [](const test::TempDir& d) { EXPECT_EQ(::mkfifo(d.file("GAME.S.txt").c_str(), 0600), 0); },
+         false,
+         "not a regular file",
+         {{"GAME.S", kSource}, {"GAME.S.txt", "<fifo>"}}},
+        {"a folder: left alone",
+         [](const test::TempDir& d) {
+             std::filesystem::create_directory(d.file("GAME.S.txt"));
+             test::writeFile(d.file("GAME.S.txt/KEEP"), "kept");
+         },
+         false,
+         "not a regular file",
+         {{"GAME.S", kSource}, {"GAME.S.txt", "<folder>"}}},
+    };
+    for (const SaveCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        test::writeFile(dir.file("GAME.S"), kSource);
+        c.setUp(dir);
+        const ExportResult result = exportDecodedText(dir.file("GAME.S"), kText);
+        EXPECT_EQ(result.saved, c.saved) << result.reason;
+        if (!c.saved) {
+            EXPECT_EQ(result.reason, c.reason);
+        }
+        EXPECT_EQ(listFolder(dir), c.after);
+    }
+}
+
+// While it is written, a new FILE.txt is nowhere to be seen (where the system can make
+// unnamed files) or under a name of its own; and FILE.txt made by someone else meanwhile
+// is theirs: it is not replaced.
+TEST(SafeSaving, FileTxtMadeMeanwhileIsNotReplaced) {
+    test::TempDir dir;
+    const std::string target = dir.file("NEW.S.txt");
+    FileError error;
+    FileReplacement output =
+        FileReplacement::begin(target, FileReplacement::Durability::Ordinary, error);
+    ASSERT_TRUE(output.isOpen()) << textOf(error);
+    ASSERT_TRUE(output.write(kSaved.data(), kSaved.size(), error)) << textOf(error);
+    const Listing whileWritten = listFolder(dir);
+#ifdef __linux__
+    EXPECT_EQ(whileWritten, Listing{});
+#endif
+    EXPECT_EQ(whileWritten.count("NEW.S.txt"), 0u);
+    test::writeFile(target, "theirs");
+    EXPECT_FALSE(output.commit(error));
+    EXPECT_EQ(textOf(error), "File exists");
+    EXPECT_EQ(listFolder(dir), (Listing{{"NEW.S.txt", "theirs"}}));
+}
+
+TEST(SafeSaving, ReplacedFileKeepsItsModeNewFileGetsTheDefaults) {
+    test::TempDir dir;
+    const std::string old = dir.file("OLD.S.txt");
+    test::writeFile(old, "old");
+    ASSERT_EQ(::chmod(old.c_str(), 0640), 0);
+    ASSERT_TRUE(exportDecodedText(dir.file("OLD.S"), kText).saved);
+
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    ASSERT_TRUE(exportDecodedText(dir.file("NEW.S"), kText).saved);
+
+    struct stat oldInfo {};
+    struct stat newInfo {};
+    ASSERT_EQ(::stat(old.c_str(), &oldInfo), 0);
+    ASSERT_EQ(::stat(dir.file("NEW.S.txt").c_str(), &newInfo), 0);
+    EXPECT_EQ(oldInfo.st_mode & 07777, 0640u);
+    EXPECT_EQ(newInfo.st_mode & 07777, 0666u & ~mask);
+    EXPECT_EQ(test::readFile(old), kSaved);
+}
+
+TEST(SafeSaving, ReadOnlyFileTxtIsRefused) {
+    if (::geteuid() == 0) GTEST_SKIP() << "running as root: mode bits do not stop root";
+    test::TempDir dir;
+    test::writeFile(dir.file("ROM.S.txt"), "old");
+    ASSERT_EQ(::chmod(dir.file("ROM.S.txt").c_str(), 0444), 0);
+    const ExportResult result = exportDecodedText(dir.file("ROM.S"), kText);
+    EXPECT_FALSE(result.saved);
+    EXPECT_EQ(result.reason, "read-only file");
+    EXPECT_EQ(listFolder(dir), (Listing{{"ROM.S.txt", "old"}}));
+}
+
+TEST(SafeSaving, FolderThatCannotBeWrittenLeavesFileTxtAsItWas) {
+    if (::geteuid() == 0) GTEST_SKIP() << "running as root: mode bits do not stop root";
+    test::TempDir dir;
+    test::writeFile(dir.file("GAME.S.txt"), "old");
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0500), 0);
+    const ExportResult result = exportDecodedText(dir.file("GAME.S"), kText);
+    ::chmod(dir.path().c_str(), 0700);
+    EXPECT_FALSE(result.saved);
+    EXPECT_EQ(result.reason, "Permission denied");
+    EXPECT_EQ(listFolder(dir), (Listing{{"GAME.S.txt", "old"}}));
+}
+
+// A small file system of its own, filled up by the save: the earlier FILE.txt must
+// survive whole, and the half-written new file must go.
+TEST(SafeSaving, FullDiskKeepsTheEarlierFileTxt) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+    test::TempDir dir;
+    if (::mount("tmpfs", dir.path().c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    test::writeFile(dir.file("BIG.S.txt"), "old, good\r\n\r\n");
+    const std::string text(200 * 1024, 'x');
+    const ExportResult result = exportDecodedText(dir.file("BIG.S"), text);
+    const Listing after = listFolder(dir);
+    ::umount(dir.path().c_str());
+    EXPECT_FALSE(result.saved);
+    EXPECT_EQ(result.reason, "No space left on device");
+    EXPECT_EQ(after, (Listing{{"BIG.S.txt", "old, good\r\n\r\n"}}));
+}
+
+#endif
+
+}  // namespace
+}  // namespace z80

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Runs the page's tests in Chromium against the native batch converter's output.
+# usage: run_page_test.sh PAGE NATIVE_CLI SCREENSHOT
+set -u
+page=$1 cli=$2 shot=$3
+here=$(cd "$(dirname "$0")" && pwd)
+if [ ! -x "$cli" ]; then
+  echo "skipped: $cli is missing (build the linux preset first: it gives the expected texts)"
+  exit 77
+fi
+if [ ! -d "$here/node_modules/puppeteer-core" ]; then
+  echo "$here/node_modules is missing: run scripts/install-deps.sh (npm ci there)" >&2
+  exit 1
+fi
+Z80_PAGE=$page Z80_CLI=$cli Z80_SCREENSHOT=$shot exec node --test --test-reporter=spec "$here/page_test.mjs"
