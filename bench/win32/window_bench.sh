@@ -2,7 +2,8 @@
 # The Windows window's figures under Wine, from a real drag: for each source, the time
 # from the drop to the first text in SourceView and to the whole text, the longest time
 # the window did not answer (a WM_NULL round trip from another process, window_probe.exe),
-# the time from a close request to the end of the process, and the process's peak memory.
+# the time from a close request to the window gone and to the end of the process, and the
+# process's peak memory.
 # Figures, not a pass/fail test.
 #
 #   bench/win32/window_bench.sh [--baseline OTHER_z80recode.exe] [--limit SECONDS] [CASE...]
@@ -78,7 +79,7 @@ run_case() {
   wait "$probe_pid"
   waitfor 5 gone "$app_pid" || kill "$app_pid"  # the probe could not end it
   wait "$app_pid"
-  local dropped first whole longest closed code length peak
+  local dropped first whole longest hidden closed code length peak
   peak=$(cat "$work/hwm" 2>/dev/null)
   tr -d '\r' < "$work/probe.out" > "$work/probe.txt"
   dropped=$(cat "$work/dropped" 2>/dev/null || echo 0)
@@ -86,16 +87,17 @@ run_case() {
   whole=$(sed -n 's/^whole //p' "$work/probe.txt")
   longest=$(sed -n 's/^longest //p' "$work/probe.txt")
   length=$(sed -n 's/^length //p' "$work/probe.txt")
+  hidden=$(sed -n 's/^hidden //p' "$work/probe.txt")
   read -r closed code < <(sed -n 's/^closed //p' "$work/probe.txt")
   since() { [ -n "$1" ] && awk -v a="$1" -v b="$dropped" 'BEGIN { printf "%.2f", a - b }' || echo -; }
-  printf '%-9s %-8s %9s %7s %9s %9s %9s %9s %8s %5s %8s\n' "$label" "$c" \
+  printf '%-9s %-8s %9s %7s %9s %9s %9s %9s %8s %8s %5s %8s\n' "$label" "$c" \
     "$text_bytes" "$lines" "$(since "$first")" "$(since "$whole")" "${longest:--}" \
-    "$((${length:-0} * 100 / text_bytes))%" "${closed:--}" "${code:--}" \
+    "$((${length:-0} * 100 / text_bytes))%" "${hidden:--}" "${closed:--}" "${code:--}" \
     "$((${peak:-0} / 1024))"
 }
 
-printf '%-9s %-8s %9s %7s %9s %9s %9s %9s %8s %5s %8s\n' program case "text B" lines \
-  "first s" "whole s" "no-answer" "in view" "close s" exit "peak MB"
+printf '%-9s %-8s %9s %7s %9s %9s %9s %9s %8s %8s %5s %8s\n' program case "text B" lines \
+  "first s" "whole s" "no-answer" "in view" "hidden s" "ended s" exit "peak MB"
 for c in "${cases[@]}"; do
   [ -n "$baseline" ] && run_case baseline "$baseline" "$c"
   run_case this "$app" "$c"

@@ -13,6 +13,7 @@
 //                (">S" when it did not answer before the limit)
 //   length N     the length last read
 // then closes the window (WM_CLOSE, as the close box does) and prints
+//   hidden S       seconds from the close request to the window gone from the screen
 //   closed S CODE  seconds from the close request to the end of the process, exit code
 // It gives up LIMIT_SECONDS after it first saw text, or after twice that without any,
 // and ends a program that does not end within LIMIT_SECONDS of the close request.
@@ -104,6 +105,9 @@ int main(int argc, char** argv) {
     const double closing = unixSeconds();
     PostMessageW(window, WM_CLOSE, 0, 0);
     // One that does not end within the limit is ended here: its figures are "-".
+    // The window leaves the screen before the process has freed everything and ended.
+    while (IsWindow(window) && IsWindowVisible(window) && unixSeconds() - closing < limit) Sleep(5);
+    std::printf("hidden %.3f\n", unixSeconds() - closing);
     DWORD code = 0;
     const auto wait = static_cast<DWORD>(limit * 1000);
     if (process != nullptr && WaitForSingleObject(process, wait) == WAIT_OBJECT_0) {
