@@ -2,15 +2,20 @@
 
 #include <richedit.h>
 
+#include <algorithm>
+
 namespace z80::win32 {
 namespace {
 
 // A piece of this size takes Wine's rich edit some 20 ms. The first step takes one piece,
-// to show the text's start at once; each later one takes pieces for 0.1 s, so that the
-// window answers within a few tenths of a second and little time goes on drawing the
-// view between the steps.
+// to show the text's start at once. Each later one takes pieces for kStepSeconds, or for
+// twice the time the event loop took since the step before if that is longer (drawing the
+// view takes longer as the text grows: 200 ms for a million lines), but no longer than
+// kLongestStepSeconds: most of the time goes on the fill, and the window still answers
+// within a few tenths of a second.
 constexpr std::size_t kPieceBytes = 16 * 1024;
-constexpr double kStepSeconds = 0.1;
+constexpr double kStepSeconds = 0.15;
+constexpr double kLongestStepSeconds = 0.5;
 // The rich edit's own undo limit, put back once the text is in.
 constexpr WPARAM kUndoLimit = 100;
 
@@ -18,6 +23,7 @@ struct Fill {
     HWND view = nullptr;
     std::string text;
     std::size_t done = 0;
+    double lastStepEnd = 0;  // secondsNow() when the step before ended
 };
 Fill fill;
 
@@ -82,6 +88,7 @@ void step(double seconds) {
     SendMessageA(view, EM_SETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scroll));
     InvalidateRect(view, nullptr, TRUE);
     SendMessageA(view, EM_SETEVENTMASK, 0, events);
+    fill.lastStepEnd = secondsNow();
     if (fill.done == fill.text.size()) finish();
 }
 
@@ -111,7 +118,9 @@ bool sourceViewFilling() {
 }
 
 void continueSourceViewFill() {
-    if (fill.view != nullptr) step(kStepSeconds);
+    if (fill.view == nullptr) return;
+    const double loop = secondsNow() - fill.lastStepEnd;
+    step(std::min(std::max(kStepSeconds, 2 * loop), kLongestStepSeconds));
 }
 
 void cancelSourceViewFill() {
