@@ -23,7 +23,9 @@ void createMainWindow();
 int getBoxState(int controlNumber);
 
 // Replaces the whole content of SourceView; the view then shows the first line, scrolled
-// fully left, with the caret at the start.
+// fully left, with the caret at the start. A long text is shown at once as far as a
+// screen goes and the rest follows in steps from waitForMessages; a new text replaces a
+// fill in progress.
 void setSourceText(const DecodedText& text);
 
 // The data formats and actions a drop target can be registered for.
@@ -36,7 +38,9 @@ void enableFileDrop(int controlNumber, DropFormat format, unsigned actions);
 
 // Blocks, with no time limit, until the window system has at least one message, and lets
 // the window and its controls handle what is there. The drop handler and the close
-// request queue their events (event_queue.h) while this runs.
+// request queue their events (event_queue.h) while this runs. While SourceView is still
+// being filled with a long text, a bounded step of that fill runs here between messages
+// instead, so that a close or a new drop is served at once.
 void waitForMessages();
 
 // The dropped-file list (paths joined by line feeds) held by the data that the drop
