@@ -12,4 +12,4 @@ if [ ! -d "$here/node_modules/puppeteer-core" ]; then
   echo "$here/node_modules is missing: run scripts/install-deps.sh (npm ci there)" >&2
   exit 1
 fi
-Z80_PAGE=$page Z80_CLI=$cli Z80_SCREENSHOT=$shot exec node --test --test-reporter=spec "$here/page_test.mjs"
+Z80_PAGE=$page Z80_CLI=$cli Z80_SCREENSHOT=$shot exec node --test "$here/page_test.mjs"

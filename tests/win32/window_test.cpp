@@ -319,7 +319,7 @@ TEST_F(WindowTest, SetSourceTextShowsTheStartOfTheNewText) {
     const std::string next = "1 \xE6\xF0\xFF\tLD A,B\r\n2 [#D]\r\n";
     toolkit::setSourceText(next);
     handleMessages();
-    view = control(2);  // a view that held text gives way to a new control
+    view = control(2);            // a view that held text gives way to a new control
     EXPECT_EQ(viewText(), next);  // bytes 80 to FF come back as they went in (ANSI)
     POINT origin{-1, -1};
     SendMessageW(view, EM_GETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&origin));
