@@ -12,6 +12,7 @@
 
 #include "files/decoded_text_file.h"
 #include "files/file_access.h"
+#include "files/folder.h"
 
 namespace z80::cli {
 
@@ -63,12 +64,7 @@ namespace {
 std::tuple<bool, std::uint64_t, std::uint64_t, std::string> placeOfTextFile(
     const std::string& file) {
     const std::string output = textFilePathFor(file);
-#ifdef _WIN32
-    const std::size_t slash = output.find_last_of("/\\:");
-#else
-    const std::size_t slash = output.rfind('/');
-#endif
-    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t nameStart = nameStartOf(output);
     const FileIdentity folder = identityOf(output.substr(0, nameStart) + ".");
     if (!folder.known) return {false, 0, 0, output};
     std::string name = output.substr(nameStart);

@@ -8,16 +8,6 @@
 namespace z80 {
 namespace {
 
-// The folder part of path, separator included ("" for a bare name), and the name in it.
-std::size_t nameStart(const std::string& path) {
-#ifdef _WIN32
-    const std::size_t slash = path.find_last_of("/\\:");
-#else
-    const std::size_t slash = path.rfind('/');
-#endif
-    return slash == std::string::npos ? 0 : slash + 1;
-}
-
 // A name no one else is likely to pick, in the same folder so that the final rename stays
 // on one file system. Fixed in length, so a target whose name is already near the
 // system's limit still gets one; exclusive creation settles any clash.
@@ -66,7 +56,7 @@ FileReplacement FileReplacement::begin(const std::string& targetPath, Durability
     FileReplacement replacement;
     replacement.targetPath_ = targetPath;
     replacement.durability_ = durability;
-    const std::size_t start = nameStart(targetPath);
+    const std::size_t start = nameStartOf(targetPath);
     replacement.targetName_ = targetPath.substr(start);
     // Opened once: every later step is taken in this folder, wherever it is moved.
     replacement.folder_ = Folder::open(targetPath.substr(0, start), error);

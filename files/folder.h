@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -23,6 +24,10 @@ struct PathInfo {
     bool readOnly = false;          // a regular file this user may not write
     std::uint32_t permissions = 0;  // of a regular file: POSIX mode bits, Windows attributes
 };
+
+// Where the last name of path begins: after its last separator ("/"; on Windows also "\"
+// and a drive's ":"), or 0 for a bare name. What comes before is the name's folder.
+std::size_t nameStartOf(const std::string& path);
 
 class Folder {
   public:
