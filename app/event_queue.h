@@ -7,7 +7,8 @@
 
 namespace z80 {
 
-enum class EventKind { Other, FilesDropped, CloseRequested };
+// DecodeDone: the decode a drop started on its own thread is done (decode_job.h).
+enum class EventKind { Other, FilesDropped, CloseRequested, DecodeDone };
 
 // Appends an event. For FilesDropped, dropData is the handler's private copy of what
 // was dropped, in the toolkit's own form (see toolkit::readDroppedFileList).

@@ -22,7 +22,13 @@ EventKind awaitEvent();
 // The dropped-file list of the event awaitEvent last returned; empty for other events.
 std::string droppedFileList();
 
-// Decodes the first dropped path, shows its text and, with AutoSave ticked, saves it.
+// Starts decoding the first dropped path on a thread of its own (decode_job.h), with the
+// boxes as they are now: with AutoSave ticked the text is saved as it is decoded. A decode
+// still in flight is given up.
 void handleFilesDropped();
+
+// Shows the text of the decode handleFilesDropped last started, once it is done (a
+// DecodeDone event); a path that could not be opened leaves the view as it was.
+void showDecodedText();
 
 }  // namespace z80

@@ -2,11 +2,12 @@
 
 #include <string>
 
+#include "app/event_queue.h"
 #include "decode/decoded_text.h"
 
 // What the main line needs from a windowing toolkit. Each toolkit folder (qt/, win32/)
 // implements these plain functions once; the build links exactly one of them.
-// Everything runs on the one thread that owns the window.
+// Everything runs on the one thread that owns the window, but queueEventFromOtherThread.
 
 namespace z80::toolkit {
 
@@ -27,6 +28,8 @@ int getBoxState(int controlNumber);
 // screen goes and the rest follows in steps from waitForMessages; a new text replaces a
 // fill in progress.
 void setSourceText(const DecodedText& text);
+// The same, the view taking the text over instead of a copy of it.
+void setSourceText(DecodedText&& text);
 
 // The data formats and actions a drop target can be registered for.
 enum class DropFormat { FileList };
@@ -42,6 +45,11 @@ void enableFileDrop(int controlNumber, DropFormat format, unsigned actions);
 // being filled with a long text, a bounded step of that fill runs here between messages
 // instead, so that a close or a new drop is served at once.
 void waitForMessages();
+
+// Called from another thread (a decode's own): the window's thread queues an event of this
+// kind (queueEvent) as it handles the window system's messages, and waitForMessages
+// returns. Nothing is queued once the window is destroyed.
+void queueEventFromOtherThread(EventKind kind);
 
 // The dropped-file list (paths joined by line feeds) held by the data that the drop
 // handler queued with a FilesDropped event.

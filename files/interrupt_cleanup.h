@@ -45,4 +45,9 @@ class TemporaryFileName {
 // ignored.
 void installInterruptCleanup();
 
+// Removes every temporary file in flight and ends the process at once with exitCode,
+// without waiting for its other threads: for a program whose worker is stuck in a read
+// that may never return, and so can be neither joined nor trusted to clean up after itself.
+[[noreturn]] void endProcessRemovingTemporaryFiles(int exitCode);
+
 }  // namespace z80

@@ -30,11 +30,15 @@ static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs l
 
 const int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
 
-void removeInFlightAndReraise(int signal) {
-    const int saved = errno;
+void removeInFlight() {
     for (Slot& slot : slots) {
         if (slot.state.load() == kInFlight) ::unlinkat(slot.folder, slot.name, 0);
     }
+}
+
+void removeInFlightAndReraise(int signal) {
+    const int saved = errno;
+    removeInFlight();
     // The handler was reset as it was entered (SA_RESETHAND), and the signal is held until
     // it returns: the process then ends by it, as if it had never been caught.
     ::raise(signal);
@@ -77,6 +81,11 @@ void installInterruptCleanup() {
         action.sa_flags = static_cast<int>(SA_RESETHAND);
         ::sigaction(signal, &action, nullptr);
     }
+}
+
+void endProcessRemovingTemporaryFiles(int exitCode) {
+    removeInFlight();
+    ::_exit(exitCode);
 }
 
 }  // namespace z80

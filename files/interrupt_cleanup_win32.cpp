@@ -18,11 +18,16 @@ SRWLOCK tableLock = SRWLOCK_INIT;
 std::wstring paths[kSlots];
 bool inFlight[kSlots] = {};
 
-BOOL WINAPI removeInFlight(DWORD) {
+// Takes the table for good: no new file can be entered before the process ends.
+void removeInFlight() {
     AcquireSRWLockExclusive(&tableLock);
     for (int i = 0; i < kSlots; ++i) {
         if (inFlight[i]) DeleteFileW(paths[i].c_str());
     }
+}
+
+BOOL WINAPI removeInFlightOnInterrupt(DWORD) {
+    removeInFlight();
     // Not handled: the system's own handler ends the process as the event would have.
     return FALSE;
 }
@@ -56,7 +61,16 @@ void TemporaryFileName::leave() {
 void installInterruptCleanup() {
     // Ctrl+C stays ignored in a process started to ignore it (a program started with
     // CREATE_NEW_PROCESS_GROUP); the handler is still called for Ctrl+Break and closing.
-    SetConsoleCtrlHandler(removeInFlight, TRUE);
+    SetConsoleCtrlHandler(removeInFlightOnInterrupt, TRUE);
+}
+
+void endProcessRemovingTemporaryFiles(int exitCode) {
+    removeInFlight();
+    // A file still open in a stuck thread was opened to be deleted while open: it goes
+    // when the process's handles close. ExitProcess would first wait for that thread's
+    // way out of the system; TerminateProcess does not.
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(exitCode));
+    ExitProcess(static_cast<UINT>(exitCode));  // (not reached)
 }
 
 }  // namespace z80

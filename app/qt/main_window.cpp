@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QWidget>
 #include <QWindow>
+#include <utility>
 
 #include "app/event_queue.h"
 #include "app/focus_order.h"
@@ -235,11 +236,15 @@ int getBoxState(int controlNumber) {
 }
 
 void setSourceText(const DecodedText& text) {
+    setSourceText(DecodedText(text));
+}
+
+void setSourceText(DecodedText&& text) {
     QPlainTextEdit* view = controls.sourceView;
     if (view == nullptr) return;
     view->horizontalScrollBar()->setValue(0);
     // The text is 8-bit and shown through Latin-1; CR LF becomes one line break.
-    qt::fillSourceView(*view, text);
+    qt::fillSourceView(*view, std::move(text));
     view->moveCursor(QTextCursor::Start);
     view->horizontalScrollBar()->setValue(0);
     view->verticalScrollBar()->setValue(0);

@@ -26,6 +26,9 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             // event loop ends the program, which destroys it.
             queueAndWake(EventKind::CloseRequested);
             return 0;
+        case kQueueEventMessage:
+            queueEvent(static_cast<EventKind>(wParam));
+            return 0;
         case WM_ACTIVATE:
             if (LOWORD(wParam) == WA_INACTIVE) {
                 const HWND focus = GetFocus();

@@ -14,6 +14,11 @@ namespace z80::win32 {
 // than posts (OLE's calls into a drop target, a close request from another thread);
 // GetMessage handles those itself and goes on waiting, so without a posted message of
 // its own the queued event would wait for the next unrelated one, a mouse move perhaps.
+// A message that queues the event of kind wParam, posted to MainWindow from another thread
+// (toolkit::queueEventFromOtherThread). Posted to the window, not the thread, so that a
+// modal loop (the window being moved, say) hands it on instead of losing it.
+constexpr UINT kQueueEventMessage = WM_APP + 0x40;
+
 inline void queueAndWake(EventKind kind, std::string dropData = {}) {
     queueEvent(kind, std::move(dropData));
     PostThreadMessageW(GetCurrentThreadId(), WM_NULL, 0, 0);

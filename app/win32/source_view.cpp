@@ -6,6 +6,8 @@
 #include <uxtheme.h>
 #include <vssym32.h>
 
+#include <utility>
+
 #include "app/win32/file_drop_target.h"
 #include "app/win32/source_view_fill.h"
 
@@ -167,7 +169,7 @@ const char* sourceViewClassName() {
     return className;
 }
 
-HWND replaceSourceViewText(HWND view, const std::string& text) {
+HWND replaceSourceViewText(HWND view, std::string text) {
     if (view == nullptr) return nullptr;
     cancelSourceViewFill();
     // Wine's rich edit takes time that grows with the square of the text to delete it
@@ -177,7 +179,7 @@ HWND replaceSourceViewText(HWND view, const std::string& text) {
     // Without a new control the old one is emptied, slow as that may be.
     if (GetWindowTextLengthA(view) > 0) SetWindowTextA(view, "");
     if (text.empty()) return view;
-    startSourceViewFill(view, text);
+    startSourceViewFill(view, std::move(text));
     // The caret and the scroll position of the start; the steps that follow keep them.
     SendMessageA(view, EM_SETSEL, 0, 0);
     POINT origin{0, 0};

@@ -21,7 +21,7 @@ const char* sourceViewClassName();
 // caret at its beginning. A view that held text is replaced by a new control, in its
 // place and with its settings; the view now in use comes back. Beyond its first piece
 // the text follows in steps (source_view_fill.h).
-HWND replaceSourceViewText(HWND view, const std::string& text);
+HWND replaceSourceViewText(HWND view, std::string text);
 
 // A new, empty control in view's place: same parent, number, rectangle, settings,
 // stacking order, focus and drop registration. view itself is destroyed. When no new

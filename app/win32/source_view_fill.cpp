@@ -3,6 +3,7 @@
 #include <richedit.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace z80::win32 {
 namespace {
@@ -105,8 +106,8 @@ std::size_t pieceEnd(const std::string& text, std::size_t start, std::size_t max
     return end > start ? end : start + maxBytes + 1;
 }
 
-void startSourceViewFill(HWND view, const std::string& text) {
-    fill = Fill{view, text, 0};
+void startSourceViewFill(HWND view, std::string text) {
+    fill = Fill{view, std::move(text), 0};
     // Undo records make the control's insertions many times slower; there is nothing
     // to undo in a new text anyway.
     SendMessageA(view, EM_SETUNDOLIMIT, 0, 0);

@@ -19,7 +19,7 @@ std::size_t pieceEnd(const std::string& text, std::size_t start, std::size_t max
 
 // Fills view, which must be empty, with text: the first step now, the rest through
 // continueSourceViewFill. Replaces a fill still under way.
-void startSourceViewFill(HWND view, const std::string& text);
+void startSourceViewFill(HWND view, std::string text);
 
 // True while a fill has pieces left.
 bool sourceViewFilling();

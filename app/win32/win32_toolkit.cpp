@@ -5,7 +5,9 @@
 #include <commctrl.h>
 #include <ole2.h>
 
+#include <atomic>
 #include <cstdio>
+#include <utility>
 
 #include "app/drop_rules.h"
 #include "app/event_queue.h"
@@ -13,6 +15,7 @@
 #include "app/win32/dropped_files.h"
 #include "app/win32/file_drop_target.h"
 #include "app/win32/main_window.h"
+#include "app/win32/queued_events.h"
 #include "app/win32/source_view.h"
 #include "app/win32/source_view_fill.h"
 #include "app/win32/tab_navigation.h"
@@ -22,6 +25,8 @@ namespace z80::toolkit {
 namespace {
 
 bool oleStarted = false;
+// MainWindow, for other threads to post to; null before it is made and once it is gone.
+std::atomic<HWND> postTarget{nullptr};
 
 }  // namespace
 
@@ -48,6 +53,7 @@ void createMainWindow() {
         queueEvent(EventKind::CloseRequested);
         return;
     }
+    postTarget = win32::windowOf(layout::kMainWindow);
     enableFileDrop(layout::kSourceView, DropFormat::FileList, DropCopy);
 }
 
@@ -70,6 +76,15 @@ int getBoxState(int controlNumber) {
 
 void setSourceText(const DecodedText& text) {
     win32::replaceSourceViewText(win32::windowOf(layout::kSourceView), text);
+}
+
+void setSourceText(DecodedText&& text) {
+    win32::replaceSourceViewText(win32::windowOf(layout::kSourceView), std::move(text));
+}
+
+void queueEventFromOtherThread(EventKind kind) {
+    if (const HWND window = postTarget.load())
+        PostMessageW(window, win32::kQueueEventMessage, static_cast<WPARAM>(kind), 0);
 }
 
 void enableFileDrop(int controlNumber, DropFormat format, unsigned actions) {
@@ -118,6 +133,7 @@ void stopDragDropService() {
 
 void destroyMainWindow() {
     win32::revokeFileDrops();  // (already done at a normal end)
+    postTarget = nullptr;
     win32::closeMainWindow();
 }
 

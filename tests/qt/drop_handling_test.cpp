@@ -1,3 +1,4 @@
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 
@@ -14,6 +15,19 @@ const std::string kSource =
 const std::string kText = "A\tLD \r\nCP (HL)\r\n";
 const std::string kNumberedText = "10 A\tLD \r\n-2 CP (HL)\r\n";
 
+// The loop's turns after handleFilesDropped, until the decode it started is done and
+// shown, as runEventLoop takes them.
+void showWhenDecoded() {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 10000) {
+        if (awaitEvent() != EventKind::DecodeDone) continue;
+        showDecodedText();
+        return;
+    }
+    ADD_FAILURE() << "the decode did not end";
+}
+
 class DropHandling : public WindowTest {
   protected:
     void SetUp() override {
@@ -27,6 +41,7 @@ class DropHandling : public WindowTest {
         ASSERT_TRUE(dropOn(viewport(), *data));
         ASSERT_EQ(awaitEvent(), EventKind::FilesDropped);
         handleFilesDropped();
+        showWhenDecoded();
     }
     static void tick(int controlNumber) { QTest::mouseClick(box(controlNumber), Qt::LeftButton); }
     static std::string shown() { return sourceView()->toPlainText().toLatin1().toStdString(); }
@@ -94,6 +109,7 @@ TEST_F(DropHandling, OnlyTheFirstPathCountsAndAnUnopenablePathChangesNothing) {
     ASSERT_TRUE(dropOn(viewport(), *several));
     ASSERT_EQ(awaitEvent(), EventKind::FilesDropped);
     handleFilesDropped();
+    showWhenDecoded();
     EXPECT_EQ(shown(), asShown(kText));
     EXPECT_FALSE(fileExists(dir_.file("SECOND.S.txt")));
 
@@ -115,6 +131,7 @@ TEST_F(DropHandling, NameThatIsNotUtf8IsDecodedAndSavedBesideItself) {
     ASSERT_TRUE(dropOn(viewport(), *data));
     ASSERT_EQ(awaitEvent(), EventKind::FilesDropped);
     handleFilesDropped();
+    showWhenDecoded();
     EXPECT_EQ(shown(), asShown(kText));
     EXPECT_EQ(readFile(name + ".txt"), kText + "\r\n");
 }

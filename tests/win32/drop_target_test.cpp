@@ -148,6 +148,14 @@ class DropHandlingTest : public DropTargetTest {
     static void handleOneDrop() {
         ASSERT_EQ(awaitEvent(), EventKind::FilesDropped);
         handleFilesDropped();
+        // The loop's turns until the decode it started is done and shown.
+        const ULONGLONG start = GetTickCount64();
+        while (GetTickCount64() - start < 10000) {
+            if (awaitEvent() != EventKind::DecodeDone) continue;
+            showDecodedText();
+            return;
+        }
+        ADD_FAILURE() << "the decode did not end";
     }
     test::TempDir dir;
     const std::string source = test::SourceBuilder().line(10, {0x80, 0x0A, 0xB3}).end().bytes();

@@ -1,0 +1,141 @@
+#include "app/decode_job.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "app/view_text.h"
+#include "files/decoded_text_file.h"
+#include "files/source_file.h"
+
+namespace z80 {
+namespace {
+
+// One decode, shared by the window's thread and its own. The lock is held only for
+// moments (a piece of text, a flag), never across a read or a write, so the window never
+// waits for a file.
+struct Job {
+    std::mutex lock;
+    std::condition_variable doneChanged;
+    bool givenUp = false;
+    bool done = false;
+    ViewText view;
+    DecodeOutcome outcome;
+};
+
+std::shared_ptr<Job> current;        // the decode that counts (window's thread only)
+std::atomic<int> runningThreads{0};  // decodes whose threads have not ended
+
+WholeText wholeTextOf(bool autoSave, bool saved) {
+    if (!autoSave) return WholeText::NotAsked;
+    return saved ? WholeText::Saved : WholeText::NotSaved;
+}
+
+void runDecode(const std::shared_ptr<Job>& job, const DecodeRequest& request, void (*wake)()) {
+    // The new FILE.txt is begun with the first piece of text, once the source is open, so a
+    // source that cannot be opened leaves nothing behind; a failed write ends the saving,
+    // not the decoding for the view.
+    DecodedTextFile output;
+    bool begun = false, writeFailed = false;
+    std::string reason;
+    auto save = [&](const char* data, std::size_t size) {
+        if (!begun) {
+            begun = true;
+            output =
+                DecodedTextFile::begin(request.path, DecodedTextFile::Durability::Synced, reason);
+        }
+        if (!writeFailed && (!output.isOpen() || (size > 0 && !output.write(data, size, reason)))) {
+            writeFailed = true;
+            output = DecodedTextFile();  // removes what it holds
+        }
+    };
+    const DecodeResult decoded = decodeSourceFile(
+        request.path, request.includeLineNumbers, [&](const char* data, std::size_t size) {
+            bool viewFull = false;
+            {
+                std::lock_guard hold(job->lock);
+                if (job->givenUp) return false;
+                job->view.append(data, size);
+                viewFull = job->view.cut();
+            }
+            if (request.autoSave) save(data, size);
+            // Past what the view holds, the rest is read only to be saved.
+            return !(viewFull && (!request.autoSave || writeFailed));
+        });
+
+    bool saved = false;
+    if (request.autoSave && isDecodedTextSaved(decoded)) {
+        save("", 0);  // an empty text is saved as its one CR LF
+        bool givenUp = false;
+        {
+            std::lock_guard hold(job->lock);
+            givenUp = job->givenUp;
+        }
+        saved = !givenUp && !writeFailed && output.save(reason);
+    }
+    output = DecodedTextFile();  // a text not saved is removed now, not at the end of the thread
+
+    std::lock_guard hold(job->lock);
+    // Stopped here means the view was full and nothing was left to save: read no further.
+    job->outcome.status =
+        decoded.status == DecodeStatus::Stopped ? DecodeStatus::Decoded : decoded.status;
+    job->outcome.viewText =
+        job->view.take(job->view.cut() ? cutTextNotice(wholeTextOf(request.autoSave, saved),
+                                                       textFilePathFor(request.path))
+                                       : std::string());
+    job->done = true;
+    // Counted as ended from here: what is left of the thread touches nothing shared.
+    --runningThreads;
+    job->doneChanged.notify_all();
+    if (!job->givenUp) wake();
+}
+
+}  // namespace
+
+void startDecode(DecodeRequest request, void (*wake)()) {
+    giveUpDecodes();
+    auto job = std::make_shared<Job>();
+    current = job;
+    ++runningThreads;
+    std::thread([job, request = std::move(request), wake] {
+        runDecode(job, request, wake);
+    }).detach();
+}
+
+std::optional<DecodeOutcome> takeDecodeOutcome() {
+    if (!current) return std::nullopt;
+    std::unique_lock hold(current->lock);
+    if (!current->done) return std::nullopt;
+    DecodeOutcome outcome = std::move(current->outcome);
+    hold.unlock();
+    current.reset();
+    return outcome;
+}
+
+bool decodeRunning() {
+    if (!current) return false;
+    std::lock_guard hold(current->lock);
+    return !current->done;
+}
+
+bool waitForDecode(std::chrono::milliseconds limit) {
+    if (!current) return true;
+    std::unique_lock hold(current->lock);
+    return current->doneChanged.wait_for(hold, limit, [] { return current->done; });
+}
+
+bool giveUpDecodes() {
+    if (current) {
+        std::lock_guard hold(current->lock);
+        current->givenUp = true;
+        current->view.clear();  // a thread stuck in a read holds no text
+        current->outcome = DecodeOutcome();
+    }
+    current.reset();
+    return runningThreads.load() > 0;
+}
+
+}  // namespace z80

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "decode/decoded_text.h"
+
+// What SourceView is given of a decoded text: the whole of it when it fits kViewTextLimit,
+// else its first part and one more line that says where the whole text is.
+
+namespace z80 {
+
+// The most text the window holds, whatever the size of the file. 32 MiB is some thirty
+// times the text of the largest real listing (a whole 64 KiB machine's memory of source
+// gives about 1 MB of it), and both views take it in well: the Qt document holds it in
+// about 0.2 GB and fills in some seconds; Wine's rich edit in about 0.4 GB. Far below Qt's
+// limit of 2^31 characters, past which its layout crashes. A dropped disk image or a huge
+// file of INCBINs is cut at this size; AutoSave still saves all of it.
+inline constexpr std::size_t kViewTextLimit = std::size_t(32) << 20;
+
+// Where the whole of a text that was cut is, for the line that ends the view.
+enum class WholeText { Saved, NotAsked, NotSaved };
+
+// The view's last line for a text cut at kViewTextLimit (without its line end).
+std::string cutTextNotice(WholeText whole, const std::string& textFilePath);
+
+// The view's text, gathered piece by piece as the text is decoded.
+class ViewText {
+  public:
+    // Takes as much of the piece as still fits.
+    void append(const char* data, std::size_t size);
+
+    // True once more text came than fits: the view shows the first part only.
+    bool cut() const { return cut_; }
+    bool full() const { return text_.size() >= kViewTextLimit; }
+
+    // The text to show: all of it, or, when cut, its first whole lines (a line longer than
+    // the rest is cut too) and then `notice` as a line of its own.
+    DecodedText take(const std::string& notice);
+
+    // Forgets the text and frees its memory.
+    void clear();
+
+  private:
+    DecodedText text_;
+    bool cut_ = false;
+};
+
+}  // namespace z80
