@@ -2,13 +2,21 @@
 // loop stops meanwhile, and how soon the window is on screen after the process starts.
 // Figures, not a pass/fail test.
 //
-//   window_bench [--runs N]
+//   window_bench [--runs N] [--no-huge]
+//
+// Then, each in a process of its own, the program's main line given what a mistaken drop
+// gives (a 335 MB source of INCBIN lines, a 2 GiB sparse file) with AutoSave ticked: the
+// time to the text shown and in view beside the converter's way of saving the same file
+// (decoded and saved in one pass, no window), the longest time the loop did not answer,
+// and the peak resident memory beside that of the window before the drop.
 //
 // Runs on the display in DISPLAY (e.g. under xvfb-run), or offscreen when there is none.
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <QApplication>
+#include <QCheckBox>
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QTimer>
@@ -19,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "app/main_line.h"
 #include "app/qt/main_window.h"
 #include "app/qt/source_view.h"
 #include "app/qt/source_view_fill.h"
@@ -27,6 +36,8 @@
 #include "bench/source_generator.h"
 #include "decode/source_decoder.h"
 #include "decode/token_table.h"
+#include "files/decoded_text_file.h"
+#include "files/source_file.h"
 
 namespace {
 
@@ -199,6 +210,142 @@ void benchWindowStart(const char* self, int runs) {
         median(times), times.size(), *std::min_element(times.begin(), times.end()));
 }
 
+// The process's peak resident memory so far, in MB.
+long peakMegabytes() {
+    FILE* status = std::fopen("/proc/self/status", "r");
+    if (status == nullptr) return -1;
+    char line[256];
+    long kilobytes = -1;
+    while (std::fgets(line, sizeof line, status) != nullptr)
+        if (std::sscanf(line, "VmHWM: %ld kB", &kilobytes) == 1) break;
+    std::fclose(status);
+    return kilobytes / 1024;
+}
+
+// The child's side of one huge drop: the main line as the program runs it, AutoSave
+// ticked, the file's path queued as the drop handler queues it.
+int runHugeDropChild(const char* programPath, const std::string& path, bool lineNumbers) {
+    if (!z80::toolkit::startToolkit(programPath)) return 1;
+    z80::toolkit::createMainWindow();
+    z80::buildTokenTable();
+    auto* view = static_cast<QPlainTextEdit*>(z80::qt::findControl(z80::layout::kSourceView));
+    waitForPaint(view->viewport());
+    static_cast<QCheckBox*>(z80::qt::findControl(z80::layout::kAutoSaveBox))->setChecked(true);
+    static_cast<QCheckBox*>(z80::qt::findControl(z80::layout::kLineNumbersBox))
+        ->setChecked(lineNumbers);
+    const long before = peakMegabytes();
+
+    // The converter's way first, in this process: decoded and saved in one pass.
+    Clock::time_point start = Clock::now();
+    {
+        std::string reason;
+        z80::DecodedTextFile output = z80::DecodedTextFile::begin(
+            path, z80::DecodedTextFile::Durability::Synced, reason);
+        const z80::DecodeResult decoded = z80::decodeSourceFile(
+            path, lineNumbers,
+            [&](const char* data, std::size_t size) { return output.write(data, size, reason); });
+        if (!z80::isDecodedTextSaved(decoded) || !output.save(reason)) return 1;
+    }
+    const double converter = millisecondsSince(start);
+    const long afterConverter = peakMegabytes();
+
+    LoopWatch loop;
+    start = Clock::now();
+    z80::queueEvent(z80::EventKind::FilesDropped, path);
+    for (bool shown = false; !shown;) {
+        const z80::EventKind kind = z80::awaitEvent();
+        if (kind == z80::EventKind::FilesDropped) z80::handleFilesDropped();
+        if (kind == z80::EventKind::DecodeDone) {
+            z80::showDecodedText();
+            shown = true;
+        }
+    }
+    const double toShown = millisecondsSince(start);
+    while (z80::qt::sourceViewFilling(*view)) QApplication::processEvents();
+    const double toWhole = millisecondsSince(start);
+    std::printf("%.0f %.0f %.0f %.1f %ld %ld %ld %d\n", converter, toShown, toWhole, loop.worst(),
+                before, afterConverter, peakMegabytes(), view->document()->characterCount());
+    z80::toolkit::destroyMainWindow();
+    z80::toolkit::stopToolkit();
+    return 0;
+}
+
+// A file written in large pieces, or a sparse one of `size` bytes when record is empty.
+bool writeHugeSource(const std::string& path, const std::string& record, std::size_t records,
+                     off_t size) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) return false;
+    bool ok = true;
+    if (record.empty()) {
+        ok = ::ftruncate(fd, size) == 0;
+    } else {
+        std::string block;
+        for (int i = 0; i < 1000; ++i) block += record;
+        for (std::size_t done = 0; ok && done < records; done += 1000)
+            ok = ::write(fd, block.data(), block.size()) == static_cast<ssize_t>(block.size());
+    }
+    return ::close(fd) == 0 && ok;
+}
+
+void benchHugeDrops(const char* self) {
+    char folder[] = "/tmp/window_bench.XXXXXX";
+    if (::mkdtemp(folder) == nullptr) return;
+    struct Case {
+        const char* name;
+        const char* file;
+        bool lineNumbers;
+    };
+    const Case cases[] = {
+        {"335 MB of INCBIN lines", "INCBIN.S", false},
+        {"2 GiB sparse, numbered", "SPARSE.S", true},
+    };
+    std::printf(
+        "huge drops, AutoSave ticked (the window keeps the first 32 MiB of the text):\n"
+        "  %-24s %10s %10s %8s %10s %9s %8s %8s %8s\n",
+        "case", "saved by", "window", "ratio", "whole in", "loop", "window", "peak", "view");
+    std::printf("  %-24s %10s %10s %8s %10s %9s %8s %8s %8s\n", "", "convert ms", "shown ms", "",
+                "view ms", "stop ms", "MB", "MB", "MChars");
+    std::fflush(stdout);
+    for (const Case& c : cases) {
+        const std::string path = std::string(folder) + "/" + c.file;
+        const std::string record = c.lineNumbers ? std::string()
+                                                 : std::string("\x01\x00", 2) +
+                                                       std::string(1000, '\xE5') + '\0';
+        if (!writeHugeSource(path, record, 334'000, off_t(2) << 30)) continue;
+        int out[2];
+        if (pipe(out) != 0) break;
+        const pid_t child = fork();
+        if (child == 0) {
+            dup2(out[1], STDOUT_FILENO);
+            close(out[0]);
+            execl(self, self, "--huge-child", path.c_str(), c.lineNumbers ? "1" : "0",
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(out[1]);
+        char buffer[256] = {};
+        const ssize_t got = read(out[0], buffer, sizeof buffer - 1);
+        close(out[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        double converter = 0, shown = 0, whole = 0, gap = 0;
+        long before = 0, afterConverter = 0, peak = 0;
+        int characters = 0;
+        if (got > 0 && std::sscanf(buffer, "%lf %lf %lf %lf %ld %ld %ld %d", &converter, &shown,
+                                   &whole, &gap, &before, &afterConverter, &peak,
+                                   &characters) == 8)
+            std::printf("  %-24s %10.0f %10.0f %8.2f %10.0f %9.1f %8ld %8ld %8.1f\n", c.name,
+                        converter, shown, shown / converter, whole, gap, before, peak,
+                        characters / 1e6);
+        else
+            std::printf("  %-24s failed (status %d)\n", c.name, status);
+        std::fflush(stdout);
+        std::remove(path.c_str());
+        std::remove((path + ".txt").c_str());
+    }
+    ::rmdir(folder);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -206,13 +353,20 @@ int main(int argc, char** argv) {
     if (!haveDisplay) setenv("QT_QPA_PLATFORM", "offscreen", 0);
     if (argc == 3 && std::string(argv[1]) == "--window-child")
         return runWindowChild(argv[0], std::atoll(argv[2]));
+    if (argc == 4 && std::string(argv[1]) == "--huge-child")
+        return runHugeDropChild(argv[0], argv[2], std::string(argv[3]) == "1");
     int runs = 5;
-    if (argc == 3 && std::string(argv[1]) == "--runs") runs = std::max(1, std::atoi(argv[2]));
+    bool huge = true;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
+        if (std::string(argv[i]) == "--no-huge") huge = false;
+    }
 
     std::printf("window_bench on the %s platform\n", haveDisplay ? "display's" : "offscreen");
     benchWindowStart("/proc/self/exe", runs);
     if (!z80::toolkit::startToolkit(argv[0])) return 1;
     benchShowingTexts(runs);
     z80::toolkit::stopToolkit();
+    if (huge) benchHugeDrops("/proc/self/exe");
     return 0;
 }

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# The real program on a real X server (Xvfb, with openbox) while the read of a dropped file
+# stalls, as on a share that stops answering: a FUSE file system (FAULTY_FS) whose reads
+# wait at a gate past 1 MB. The window still takes a new drop, which is decoded, shown and
+# saved; a close request ends the program at once with 0, without a stray temporary file
+# and with the earlier FILE.txt of the stalled source kept.
+# usage: stalled_read_window_test.sh [--delete-pending] FAULTY_FS DRAG_SOURCE[:...]
+#                                    CLIPBOARD_TEXT|- PROGRAM...
+# CLIPBOARD_TEXT "-" checks what was saved instead of what is shown. --delete-pending: the
+# program's system removes a file's name only once the file is closed (Windows, where the
+# stalled thread holds its new FILE.txt open until the process is let go). Exits with 77
+# (skipped) where FUSE cannot be had or no DRAG_SOURCE exists.
+set -u
+delete_pending=false
+[ "$1" = --delete-pending ] && { delete_pending=true; shift; }
+faulty_fs=$1 drag_sources=$2 clipboard_text=$3; shift 3
+source "$(dirname "$0")/../support/test_lib.sh"
+source "$(dirname "$0")/../support/faulty_fs_lib.sh"
+require_fuse
+pick_drag_source "$drag_sources"
+DRAG_PAUSE=0.5  # Wine bridges each XDND message to OLE
+
+start_desktop --window-manager
+
+share=$work/share
+mkdir -p "$share/back"
+write_gated_source "$share/back/GAME.S"
+printf 'old, good' > "$share/back/GAME.S.txt"
+mount_fs "$share"
+write_border_source "$work/BORDER.S"
+printf '%b\n' "${border_texts[@]}" > "$work/border.shown"
+write_border_text "$work/border.saved"
+
+start_window "$@"
+view_x=$((x + 200)) view_y=$((y + 110))
+shown_is() {  # shown_is FILE: the view's whole text, copied as a user would
+  xdotool mousemove $view_x $view_y click 1; sleep 0.2
+  xdotool key ctrl+a ctrl+c; sleep 0.3
+  "$clipboard_text" > "$work/copied" && cmp -s "$work/copied" "$1"
+}
+
+xdotool mousemove $((x + 160)) $((y + 7)) click 1; sleep 0.5  # AutoSave
+check "stalled: drag answered copy" same "$(drag "$drag_source" $view_x $view_y --files "$share/mnt/GAME.S")" copy
+check "stalled: the read waits at the gate" waitfor 20 test -e "$share/gate-reached"
+check "stalled: its save in flight" waitfor 20 in_flight "$share/back"
+
+# A second drop while the first read stalls: decoded, shown and saved.
+check "second drop answered copy" same "$(drag "$drag_source" $view_x $view_y --files "$work/BORDER.S")" copy
+check "second drop saved" waitfor 10 test -e "$work/BORDER.S.txt"
+check "second drop saved whole" cmp -s "$work/BORDER.S.txt" "$work/border.saved"
+[ "$clipboard_text" = - ] || check "second drop shown" waitfor 10 shown_is "$work/border.shown"
+
+# The stalled file dropped again, and the window closed while its read waits: the program
+# ends at once, leaving the share as it was. Only the reads stay, held by the kernel until
+# the share answers (a FUSE or NFS read once sent cannot be interrupted, not even by
+# SIGKILL): every thread left is a zombie or waits uninterruptibly, and the exit code, 0,
+# comes once they are let go.
+check "stalled again: drag answered copy" same "$(drag "$drag_source" $view_x $view_y --files "$share/mnt/GAME.S")" copy
+sleep 1  # the new read reaches the gate
+only_stalled_reads_left() {
+  ! xwininfo -id "$wid" > /dev/null 2>&1 || return 1
+  local task state
+  for task in /proc/"$app_pid"/task/*; do
+    state=$(sed 's/^.*) //' "$task/stat" 2>/dev/null | cut -c1)
+    [ -z "$state" ] || [ "$state" = Z ] || [ "$state" = D ] || return 1
+  done
+}
+xdotool windowactivate --sync "$wid" 2>/dev/null; sleep 0.3
+xdotool key alt+F4
+check "closed during a stalled read: window gone, only the stalled reads left, within 2 s" \
+  waitfor 2 only_stalled_reads_left
+$delete_pending || check "the earlier FILE.txt kept, no temporary file left" \
+  same "$(entries "$share/back")" "./GAME.S 1200002 ;./GAME.S.txt 9 ;"
+touch "$share/gate-open"
+check_ended "closed during a stalled read" "$app_pid" 10
+check "the earlier FILE.txt still kept once the reads went on" \
+  same "$(entries "$share/back")" "./GAME.S 1200002 ;./GAME.S.txt 9 ;"
+unmount_fs "$share"
+finish "stalled read"
