@@ -82,6 +82,8 @@ void runDecode(const std::shared_ptr<Job>& job, const DecodeRequest& request, vo
     // Stopped here means the view was full and nothing was left to save: read no further.
     job->outcome.status =
         decoded.status == DecodeStatus::Stopped ? DecodeStatus::Decoded : decoded.status;
+    job->outcome.saved = saved;
+    job->outcome.reason = job->outcome.status != DecodeStatus::Decoded ? decoded.reason : reason;
     job->outcome.viewText =
         job->view.take(job->view.cut() ? cutTextNotice(wholeTextOf(request.autoSave, saved),
                                                        textFilePathFor(request.path))

@@ -25,6 +25,8 @@ struct DecodeRequest {
 struct DecodeOutcome {
     DecodeStatus status = DecodeStatus::Decoded;
     DecodedText viewText;  // what SourceView shows (view_text.h): at most kViewTextLimit and a line
+    bool saved = false;    // FILE.txt holds the whole text
+    std::string reason;    // why not, when AutoSave was asked for; or why the read failed
 };
 
 // Starts decoding request.path on a new thread, giving up the decode in flight. With

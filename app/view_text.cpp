@@ -1,6 +1,7 @@
 #include "app/view_text.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace z80 {
@@ -16,7 +17,8 @@ constexpr std::size_t kLongestCutLine = std::size_t(1) << 20;
 
 std::string cutTextNotice(WholeText whole, const std::string& textFilePath) {
     std::string notice = "[The text goes on: the window shows its first " +
-                         std::to_string(kViewTextLimit >> 20) + " MiB only. ";
+                         std::to_string(kViewTextLimit >> 20) + " MiB or " +
+                         std::to_string(kViewLineLimit) + " lines only. ";
     switch (whole) {
         case WholeText::Saved:
             notice += "AutoSave saved the whole text as " + textFilePath + "]";
@@ -33,9 +35,24 @@ std::string cutTextNotice(WholeText whole, const std::string& textFilePath) {
 }
 
 void ViewText::append(const char* data, std::size_t size) {
+    if (cut_ || size == 0) return;
+    if (lines_ == kViewLineLimit) {
+        cut_ = true;
+        return;
+    }
     const std::size_t room = kViewTextLimit - std::min(text_.size(), kViewTextLimit);
     if (size > room) cut_ = true;
     size = std::min(size, room);
+    // The piece ends after the last line that fits.
+    for (std::size_t at = 0; at < size;) {
+        const void* found = std::memchr(data + at, '\n', size - at);
+        if (found == nullptr) break;
+        at = static_cast<std::size_t>(static_cast<const char*>(found) - data) + 1;
+        if (++lines_ == kViewLineLimit && at < size) {
+            size = at;
+            cut_ = true;
+        }
+    }
     if (size == 0) return;
     // Grown by doubling, but never past the limit: the largest text is held once.
     if (text_.capacity() < text_.size() + size)
@@ -57,11 +74,13 @@ DecodedText ViewText::take(const std::string& notice) {
         text_ += "\r\n";
     }
     cut_ = false;
+    lines_ = 0;
     return std::exchange(text_, DecodedText());
 }
 
 void ViewText::clear() {
     text_ = DecodedText();
+    lines_ = 0;
     cut_ = false;
 }
 

@@ -10,13 +10,16 @@
 
 namespace z80 {
 
-// The most text the window holds, whatever the size of the file. 32 MiB is some thirty
-// times the text of the largest real listing (a whole 64 KiB machine's memory of source
-// gives about 1 MB of it), and both views take it in well: the Qt document holds it in
-// about 0.2 GB and fills in some seconds; Wine's rich edit in about 0.4 GB. Far below Qt's
-// limit of 2^31 characters, past which its layout crashes. A dropped disk image or a huge
-// file of INCBINs is cut at this size; AutoSave still saves all of it.
+// The most text the window holds, whatever the size of the file: 32 MiB, and no more than
+// 2^21 lines. That is some thirty times the text of the largest real listing (a whole
+// 64 KiB machine's memory of source gives about 1 MB of it, 50,000 lines), and the most
+// both views take in well: the Qt document holds 32 MiB in under 0.2 GB and fills in under
+// a second; Wine's rich edit spends some 400 bytes on each line, 0.8 GB for 2^21 of them,
+// and takes minutes to fill. Far below Qt's limit of 2^31 characters, past which its layout
+// crashes. A dropped disk image or a huge file of INCBINs is cut there; AutoSave still
+// saves all of it.
 inline constexpr std::size_t kViewTextLimit = std::size_t(32) << 20;
+inline constexpr std::size_t kViewLineLimit = std::size_t(1) << 21;
 
 // Where the whole of a text that was cut is, for the line that ends the view.
 enum class WholeText { Saved, NotAsked, NotSaved };
@@ -32,7 +35,6 @@ class ViewText {
 
     // True once more text came than fits: the view shows the first part only.
     bool cut() const { return cut_; }
-    bool full() const { return text_.size() >= kViewTextLimit; }
 
     // The text to show: all of it, or, when cut, its first whole lines (a line longer than
     // the rest is cut too) and then `notice` as a line of its own.
@@ -43,6 +45,7 @@ class ViewText {
 
   private:
     DecodedText text_;
+    std::size_t lines_ = 0;  // line feeds in text_
     bool cut_ = false;
 };
 

@@ -239,8 +239,8 @@ int runHugeDropChild(const char* programPath, const std::string& path, bool line
     Clock::time_point start = Clock::now();
     {
         std::string reason;
-        z80::DecodedTextFile output = z80::DecodedTextFile::begin(
-            path, z80::DecodedTextFile::Durability::Synced, reason);
+        z80::DecodedTextFile output =
+            z80::DecodedTextFile::begin(path, z80::DecodedTextFile::Durability::Synced, reason);
         const z80::DecodeResult decoded = z80::decodeSourceFile(
             path, lineNumbers,
             [&](const char* data, std::size_t size) { return output.write(data, size, reason); });
@@ -308,9 +308,9 @@ void benchHugeDrops(const char* self) {
     std::fflush(stdout);
     for (const Case& c : cases) {
         const std::string path = std::string(folder) + "/" + c.file;
-        const std::string record = c.lineNumbers ? std::string()
-                                                 : std::string("\x01\x00", 2) +
-                                                       std::string(1000, '\xE5') + '\0';
+        const std::string record =
+            c.lineNumbers ? std::string()
+                          : std::string("\x01\x00", 2) + std::string(1000, '\xE5') + '\0';
         if (!writeHugeSource(path, record, 334'000, off_t(2) << 30)) continue;
         int out[2];
         if (pipe(out) != 0) break;
@@ -332,8 +332,7 @@ void benchHugeDrops(const char* self) {
         long before = 0, afterConverter = 0, peak = 0;
         int characters = 0;
         if (got > 0 && std::sscanf(buffer, "%lf %lf %lf %lf %ld %ld %ld %d", &converter, &shown,
-                                   &whole, &gap, &before, &afterConverter, &peak,
-                                   &characters) == 8)
+                                   &whole, &gap, &before, &afterConverter, &peak, &characters) == 8)
             std::printf("  %-24s %10.0f %10.0f %8.2f %10.0f %9.1f %8ld %8ld %8.1f\n", c.name,
                         converter, shown, shown / converter, whole, gap, before, peak,
                         characters / 1e6);
@@ -358,7 +357,8 @@ int main(int argc, char** argv) {
     int runs = 5;
     bool huge = true;
     for (int i = 1; i < argc; ++i) {
-        if (std::string(argv[i]) == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
+        if (std::string(argv[i]) == "--runs" && i + 1 < argc)
+            runs = std::max(1, std::atoi(argv[++i]));
         if (std::string(argv[i]) == "--no-huge") huge = false;
     }
 

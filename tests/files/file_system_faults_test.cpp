@@ -1,4 +1,4 @@
-// Both ways FILE.txt is saved, the window's (decodeSourceFile, then exportDecodedText) and
+// Both ways FILE.txt is saved, the window's (a decode on its own thread, app/decode_job.h) and
 // the converter's (z80recode-cli, run as a program), against file systems that fail as
 // real media do: a read that fails part way (a failing SD card), no permission bits to
 // set (FUSE and FAT drivers), a read-only mount. Each case checks every entry of the
@@ -12,11 +12,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "app/decode_job.h"
 #include "files/decoded_text_file.h"
 #include "files/source_file.h"
 #include "tests/support/faulty_file_system.h"
@@ -64,9 +66,10 @@ struct Saving {
 };
 
 Saving saveAsTheWindow(const std::string& folder) {
-    const std::string source = folder + "/GAME.S";
-    const ExportResult result = exportDecodedText(source, decodeSourceFile(source, false));
-    return {result.saved, result.reason};
+    startDecode({folder + "/GAME.S", false, true}, [] {});
+    if (!waitForDecode(std::chrono::seconds(30))) return {false, "the decode did not end"};
+    const DecodeOutcome outcome = *takeDecodeOutcome();
+    return {outcome.saved, outcome.reason};
 }
 
 Saving saveAsTheConverter(const std::string& folder) {

@@ -1,0 +1,172 @@
+// A drop's decode on its own thread: what the view is given of a text of any size, what
+// is saved beside the source, and a decode given up for a newer drop while its read waits.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "app/decode_job.h"
+#include "app/view_text.h"
+#include "tests/support/test_files.h"
+#ifndef _WIN32
+#include "tests/support/faulty_file_system.h"
+#include "tests/support/folder_listing.h"
+#endif
+
+namespace z80 {
+namespace {
+
+const std::string kNotice = "[notice]";
+
+// The view's text for `text` given in pieces of `piece` bytes.
+std::string viewOf(const std::string& text, std::size_t piece) {
+    ViewText view;
+    for (std::size_t at = 0; at < text.size(); at += piece)
+        view.append(text.data() + at, std::min(piece, text.size() - at));
+    return view.take(kNotice);
+}
+
+std::string numberedLines(std::size_t count) {
+    std::string lines;
+    for (std::size_t i = 0; i < count; ++i) lines += std::to_string(i % 10) + "\r\n";
+    return lines;
+}
+
+TEST(ViewText, HoldsAllThatFitsAndCutsTheRestAfterAWholeLine) {
+    const std::string line(99, 'x');
+    std::string fits;
+    while (fits.size() + 101 <= kViewTextLimit) fits += line + "\r\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string shown;
+    };
+    const std::string past = fits + std::string(kViewTextLimit - fits.size(), 'y') + "\r\nz\r\n";
+    const std::string oneLine(kViewTextLimit + 10, 'w');
+    std::string crAtTheCut = std::string(kViewTextLimit - 1, 'v') + "\r\n";
+    const Case cases[] = {
+        {"a text that fits is given whole", fits, fits},
+        {"exactly the limit is not cut", past.substr(0, kViewTextLimit),
+         past.substr(0, kViewTextLimit)},
+        {"past it: whole lines, then the notice", past, fits + kNotice + "\r\n"},
+        {"one line past it: cut at the limit, then the notice", oneLine,
+         oneLine.substr(0, kViewTextLimit) + "\r\n" + kNotice + "\r\n"},
+        {"as many lines as it holds", std::string(kViewLineLimit, '\n'),
+         std::string(kViewLineLimit, '\n')},
+        {"more lines: the first ones, then the notice", numberedLines(kViewLineLimit + 5),
+         numberedLines(kViewLineLimit) + kNotice + "\r\n"},
+        {"a CR LF is never split", crAtTheCut + "more\r\n",
+         crAtTheCut.substr(0, kViewTextLimit - 1) + "\r\n" + kNotice + "\r\n"},
+    };
+    for (const Case& c : cases) {
+        for (const std::size_t piece : {std::size_t(1) << 18, std::size_t(4093)}) {
+            SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece));
+            const std::string shown = viewOf(c.text, piece);
+            EXPECT_EQ(shown.size(), c.shown.size());
+            EXPECT_TRUE(shown == c.shown);
+        }
+    }
+}
+
+std::atomic<int> wakes{0};
+void countWake() {
+    ++wakes;
+}
+
+DecodeOutcome decodeAndWait(const DecodeRequest& request) {
+    startDecode(request, countWake);
+    EXPECT_TRUE(waitForDecode(std::chrono::seconds(60)));
+    return *takeDecodeOutcome();
+}
+
+// Some 6 MB of INCBIN lines: 42 MB of text, past what the view holds.
+std::string incbinSource() {
+    std::string record = std::string("\x01\x00", 2) + std::string(1000, '\xE5') + '\0';
+    std::string source;
+    for (int i = 0; i < 6000; ++i) source += record;
+    return source;
+}
+
+TEST(DecodeJob, ATextPastTheViewIsShownInPartAndSavedWhole) {
+    test::TempDir dir;
+    const std::string path = dir.file("HUGE.S");
+    const std::string source = incbinSource();
+    test::writeFile(path, source);
+    const std::string text = decodeSourceBytes(source, true).text;
+    ASSERT_GT(text.size(), kViewTextLimit);
+    struct Case {
+        bool autoSave;
+        WholeText whole;
+    };
+    for (const Case c : {Case{true, WholeText::Saved}, Case{false, WholeText::NotAsked}}) {
+        SCOPED_TRACE(c.autoSave ? "AutoSave" : "no AutoSave");
+        const int wakesBefore = wakes;
+        const DecodeOutcome outcome = decodeAndWait({path, true, c.autoSave});
+        EXPECT_EQ(wakes, wakesBefore + 1);
+        EXPECT_EQ(outcome.status, DecodeStatus::Decoded);
+        EXPECT_EQ(outcome.saved, c.autoSave);
+        const std::string notice = cutTextNotice(c.whole, path + ".txt") + "\r\n";
+        ASSERT_GT(outcome.viewText.size(), notice.size());
+        const std::size_t shown = outcome.viewText.size() - notice.size();
+        EXPECT_LE(shown, kViewTextLimit);
+        EXPECT_GT(shown, kViewTextLimit - 8000);  // all the whole lines that fit
+        EXPECT_TRUE(outcome.viewText.compare(0, shown, text, 0, shown) == 0);
+        EXPECT_EQ(outcome.viewText.substr(shown), notice);
+        if (c.autoSave) {
+            EXPECT_TRUE(test::readFile(path + ".txt") == text + "\r\n");
+        }
+        std::filesystem::remove(test::pathOf(path + ".txt"));
+    }
+    EXPECT_FALSE(test::fileExists(path + ".txt"));
+}
+
+TEST(DecodeJob, AnUnopenablePathIsReportedAndWritesNothing) {
+    test::TempDir dir;
+    const DecodeOutcome outcome = decodeAndWait({dir.file("MISSING.S"), false, true});
+    EXPECT_EQ(outcome.status, DecodeStatus::CannotOpen);
+    EXPECT_TRUE(outcome.viewText.empty());
+    EXPECT_FALSE(test::fileExists(dir.file("MISSING.S.txt")));
+}
+
+#ifndef _WIN32
+// A read that waits (a share that stopped answering) is given up for the next drop: the
+// next one is shown and saved at once, and the one given up, when its read goes on at
+// last, saves nothing and leaves the earlier FILE.txt as it was.
+TEST(DecodeJob, ADecodeGivenUpWhileItsReadWaitsSavesNothing) {
+    test::FaultyFileSystem fuse({"--gate-after", "100000"});
+    if (!fuse.mounted()) GTEST_SKIP() << fuse.whyNot();
+    // Past the gate at 100 kB, some 700 kB of text: pieces of it in the new FILE.txt.
+    const std::string source = incbinSource().substr(0, 300'000);
+    test::writeFile(fuse.outside("back/GAME.S"), source);
+    test::writeFile(fuse.outside("back/GAME.S.txt"), "earlier\r\n");
+    const int wakesBefore = wakes;
+    startDecode({fuse.file("GAME.S"), false, true}, countWake);
+    const auto reached = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!test::fileExists(fuse.outside("gate-reached")) &&
+           std::chrono::steady_clock::now() < reached)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(test::fileExists(fuse.outside("gate-reached")));
+    EXPECT_FALSE(waitForDecode(std::chrono::milliseconds(100)));
+
+    test::TempDir dir;
+    test::writeFile(dir.file("NEXT.S"), test::SourceBuilder().line(5, {0x80}).end().bytes());
+    const DecodeOutcome next = decodeAndWait({dir.file("NEXT.S"), true, true});
+    EXPECT_EQ(next.viewText, "5 A\r\n");
+    EXPECT_EQ(test::readFile(dir.file("NEXT.S.txt")), "5 A\r\n\r\n");
+
+    test::writeFile(fuse.outside("gate-open"), "");
+    const auto ended = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (giveUpDecodes() && std::chrono::steady_clock::now() < ended)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(giveUpDecodes());
+    EXPECT_EQ(wakes, wakesBefore + 1);  // the next drop's only
+    EXPECT_EQ(test::readFile(fuse.outside("back/GAME.S.txt")), "earlier\r\n");
+    EXPECT_EQ(test::listFolder(fuse.outside("back")).size(), 2u);
+}
+#endif
+
+}  // namespace
+}  // namespace z80
