@@ -11,15 +11,15 @@
 namespace z80 {
 
 // The most text the window holds, whatever the size of the file: 32 MiB, and no more than
-// 2^21 lines. That is some thirty times the text of the largest real listing (a whole
-// 64 KiB machine's memory of source gives about 1 MB of it, 50,000 lines), and the most
-// both views take in well: the Qt document holds 32 MiB in under 0.2 GB and fills in under
-// a second; Wine's rich edit spends some 400 bytes on each line, 0.8 GB for 2^21 of them,
-// and takes minutes to fill. Far below Qt's limit of 2^31 characters, past which its layout
-// crashes. A dropped disk image or a huge file of INCBINs is cut there; AutoSave still
-// saves all of it.
+// 2^17 lines. A real source is loaded whole into an 8-bit machine's memory, so it is under
+// 64 KiB: at most some 10,000 lines and 0.5 MB of text, INCBIN for every byte. The limits
+// are ten times that and more, and about the most both views take in well: the Qt document
+// holds 32 MiB in under 0.2 GB and fills in under a second; Wine's rich edit spends some
+// 2.7 KB on each line (1.4 GB for 2^19 short ones) and takes minutes to fill 32 MiB. Far
+// below Qt's limit of 2^31 characters, past which its layout crashes. A dropped disk image
+// or a huge file of INCBINs is cut there; AutoSave still saves all of it.
 inline constexpr std::size_t kViewTextLimit = std::size_t(32) << 20;
-inline constexpr std::size_t kViewLineLimit = std::size_t(1) << 21;
+inline constexpr std::size_t kViewLineLimit = std::size_t(1) << 17;
 
 // Where the whole of a text that was cut is, for the line that ends the view.
 enum class WholeText { Saved, NotAsked, NotSaved };

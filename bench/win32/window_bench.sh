@@ -10,7 +10,10 @@
 #
 # Needs the windows and linux presets built (the drag source and the source writer are
 # Linux programs). CASE is one of 32K 256K 2M 20M (sources of ordinary lines), one-line
-# and long-line (a source of one line, 16 KB and 256 KB); default: all. A case stops
+# and long-line (a source of one line, 16 KB and 256 KB), incbin (335 MB of INCBIN lines)
+# and sparse (a 2 GiB sparse file, with line numbers: 715 million lines), the last two
+# past what the window holds (it shows their first part, "in view" is then of the whole
+# text); default: all. A case stops
 # LIMIT seconds (default 60) after the first text: the whole text is then "-". With
 # --baseline, the other program (e.g. one built from an older commit) runs each case
 # first, in the same run.
@@ -24,7 +27,7 @@ while [ $# -gt 0 ]; do
     *) cases+=("$1"); shift ;;
   esac
 done
-[ ${#cases[@]} -gt 0 ] || cases=(32K 256K 2M 20M one-line long-line)
+[ ${#cases[@]} -gt 0 ] || cases=(32K 256K 2M 20M one-line long-line incbin sparse)
 
 wine_run=$root/cmake/wine-run.sh
 app=$root/build/windows/app/win32/z80recode.exe
@@ -46,10 +49,18 @@ DRAG_PAUSE=0.5
 start_desktop --window-manager
 
 declare -A sizes=([32K]=32768 [256K]=262144 [2M]=2097152 [20M]=20971520 [one-line]=16384
-                  [long-line]=262144)
+                  [long-line]=262144 [incbin]=335002000 [sparse]=2147483648)
 for c in "${cases[@]}"; do
   [ -n "${sizes[$c]:-}" ] || { echo "unknown case $c" >&2; exit 2; }
-  if [ "$c" = one-line ] || [ "$c" = long-line ]; then
+  if [ "$c" = incbin ]; then
+    /usr/bin/python3 -c '
+import sys
+block = (b"\x01\x00" + b"\xe5" * 1000 + b"\x00") * 1000
+for _ in range(334):
+    sys.stdout.buffer.write(block)' > "$work/$c.S"
+  elif [ "$c" = sparse ]; then
+    truncate -s 2G "$work/$c.S"
+  elif [ "$c" = one-line ] || [ "$c" = long-line ]; then
     "$write_source" --one-line "${sizes[$c]}" "$work/$c.S"
   else
     "$write_source" "${sizes[$c]}" "$work/$c.S"
@@ -59,11 +70,12 @@ done
 # run_case LABEL PROGRAM CASE: one drop into a fresh window; prints one row of figures.
 run_case() {
   local label=$1 program=$2 c=$3 file=$work/$3.S
-  local text_bytes lines
-  "$cli" -c "$file" > "$work/text"
-  text_bytes=$(wc -c < "$work/text")
-  lines=$(wc -l < "$work/text")
+  local text_bytes lines numbers=
+  [ "$c" = sparse ] && numbers=-n
+  # Counted as the text streams by: the huge ones would not fit in the folder twice.
+  read -r lines text_bytes < <("$cli" $numbers -c "$file" 2> /dev/null | wc -lc)
   start_window "$wine_run" "$program"
+  [ -n "$numbers" ] && { xdotool mousemove $((x + 40)) $((y + 7)) click 1; sleep 0.5; }
   "$wine_run" "$probe" "$text_bytes" "$limit" > "$work/probe.out" 2> "$work/probe.err" &
   local probe_pid=$!
   waitfor 30 grep -q '^ready' "$work/probe.out" || { echo "probe did not start" >&2; return; }

@@ -36,9 +36,9 @@ std::string numberedLines(std::size_t count) {
 }
 
 TEST(ViewText, HoldsAllThatFitsAndCutsTheRestAfterAWholeLine) {
-    const std::string line(99, 'x');
+    const std::string line(999, 'x');
     std::string fits;
-    while (fits.size() + 101 <= kViewTextLimit) fits += line + "\r\n";
+    while (fits.size() + 1001 <= kViewTextLimit) fits += line + "\r\n";
     struct Case {
         const char* name;
         std::string text;

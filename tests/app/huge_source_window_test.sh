@@ -42,7 +42,7 @@ copy_view() {
 shows_first_part_of() {  # shows_first_part_of SOURCE CLI_OPTIONS...
   local source=$1; shift
   copy_view || return 1
-  tail -n1 "$work/copied" | grep -q "^\[The text goes on: the window shows its first 32 MiB or 2097152 lines only\. AutoSave saved the whole text as $source.txt\]" ||
+  tail -n1 "$work/copied" | grep -q "^\[The text goes on: the window shows its first 32 MiB or 131072 lines only\. AutoSave saved the whole text as $source.txt\]" ||
     { echo "  last line: $(tail -c 200 "$work/copied")" >&2; return 1; }
   head -n -1 "$work/copied" > "$work/first"
   [ "$(wc -c < "$work/first")" -le $((32 << 20)) ] &&
