@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -102,9 +103,18 @@ void startDecode(DecodeRequest request, void (*wake)()) {
     auto job = std::make_shared<Job>();
     current = job;
     ++runningThreads;
-    std::thread([job, request = std::move(request), wake] {
-        runDecode(job, request, wake);
-    }).detach();
+    try {
+        std::thread([job, request = std::move(request), wake] {
+            runDecode(job, request, wake);
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had (many stuck in reads, perhaps): the drop changes nothing, as
+        // a path that cannot be opened.
+        --runningThreads;
+        job->outcome.status = DecodeStatus::CannotOpen;
+        job->done = true;
+        wake();
+    }
 }
 
 std::optional<DecodeOutcome> takeDecodeOutcome() {
