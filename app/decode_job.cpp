@@ -23,6 +23,7 @@ struct Job {
     std::condition_variable doneChanged;
     bool givenUp = false;
     bool done = false;
+    explicit Job(ViewLimits limits) : view(limits) {}
     ViewText view;
     DecodeOutcome outcome;
 };
@@ -85,10 +86,10 @@ void runDecode(const std::shared_ptr<Job>& job, const DecodeRequest& request, vo
         decoded.status == DecodeStatus::Stopped ? DecodeStatus::Decoded : decoded.status;
     job->outcome.saved = saved;
     job->outcome.reason = job->outcome.status != DecodeStatus::Decoded ? decoded.reason : reason;
-    job->outcome.viewText =
-        job->view.take(job->view.cut() ? cutTextNotice(wholeTextOf(request.autoSave, saved),
-                                                       textFilePathFor(request.path))
-                                       : std::string());
+    job->outcome.viewText = job->view.take(
+        job->view.cut() ? cutTextNotice(wholeTextOf(request.autoSave, saved),
+                                        textFilePathFor(request.path), request.limits)
+                        : std::string());
     job->done = true;
     // Counted as ended from here: what is left of the thread touches nothing shared.
     --runningThreads;
@@ -100,7 +101,7 @@ void runDecode(const std::shared_ptr<Job>& job, const DecodeRequest& request, vo
 
 void startDecode(DecodeRequest request, void (*wake)()) {
     giveUpDecodes();
-    auto job = std::make_shared<Job>();
+    auto job = std::make_shared<Job>(request.limits);
     current = job;
     ++runningThreads;
     try {

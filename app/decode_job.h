@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "app/view_text.h"
 #include "decode/decoded_text.h"
 #include "decode/source_decoder.h"
 
@@ -14,17 +15,19 @@
 
 namespace z80 {
 
-// A drop as the window read it: the path and both boxes, at the moment of the drop.
+// A drop as the window read it: the path and both boxes, at the moment of the drop; and
+// what the view takes.
 struct DecodeRequest {
     std::string path;
     bool includeLineNumbers = false;
     bool autoSave = false;
+    ViewLimits limits;
 };
 
 // What a finished decode leaves for the window.
 struct DecodeOutcome {
     DecodeStatus status = DecodeStatus::Decoded;
-    DecodedText viewText;  // what SourceView shows (view_text.h): at most kViewTextLimit and a line
+    DecodedText viewText;  // what SourceView shows (view_text.h): within the limits, and a line
     bool saved = false;    // FILE.txt holds the whole text
     std::string reason;    // why not, when AutoSave was asked for; or why the read failed
 };

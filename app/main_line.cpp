@@ -70,7 +70,8 @@ void handleFilesDropped() {
     const std::string droppedPath = drop::firstDroppedPath(droppedFileList());
     const bool includeLineNumbers = toolkit::getBoxState(layout::kLineNumbersBox) == 1;
     const bool autoSave = toolkit::getBoxState(layout::kAutoSaveBox) != 0;
-    startDecode({droppedPath, includeLineNumbers, autoSave}, wakeForDecodeDone);
+    startDecode({droppedPath, includeLineNumbers, autoSave, toolkit::sourceViewLimits()},
+                wakeForDecodeDone);
 }
 
 void showDecodedText() {

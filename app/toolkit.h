@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/event_queue.h"
+#include "app/view_text.h"
 #include "decode/decoded_text.h"
 
 // What the main line needs from a windowing toolkit. Each toolkit folder (qt/, win32/)
@@ -30,6 +31,9 @@ int getBoxState(int controlNumber);
 void setSourceText(const DecodedText& text);
 // The same, the view taking the text over instead of a copy of it.
 void setSourceText(DecodedText&& text);
+
+// The most text SourceView takes in well; a longer text is cut there (view_text.h).
+ViewLimits sourceViewLimits();
 
 // The data formats and actions a drop target can be registered for.
 enum class DropFormat { FileList };

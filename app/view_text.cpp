@@ -15,10 +15,10 @@ constexpr std::size_t kLongestCutLine = std::size_t(1) << 20;
 
 }  // namespace
 
-std::string cutTextNotice(WholeText whole, const std::string& textFilePath) {
-    std::string notice = "[The text goes on: the window shows its first " +
-                         std::to_string(kViewTextLimit >> 20) + " MiB or " +
-                         std::to_string(kViewLineLimit) + " lines only. ";
+std::string cutTextNotice(WholeText whole, const std::string& textFilePath, ViewLimits limits) {
+    std::string notice = "[The text goes on past the last line: the window shows its first " +
+                         std::to_string(limits.bytes >> 20) + " MiB or " +
+                         std::to_string(limits.lines) + " lines only. ";
     switch (whole) {
         case WholeText::Saved:
             notice += "AutoSave saved the whole text as " + textFilePath + "]";
@@ -36,11 +36,11 @@ std::string cutTextNotice(WholeText whole, const std::string& textFilePath) {
 
 void ViewText::append(const char* data, std::size_t size) {
     if (cut_ || size == 0) return;
-    if (lines_ == kViewLineLimit) {
+    if (lines_ == limits_.lines) {
         cut_ = true;
         return;
     }
-    const std::size_t room = kViewTextLimit - std::min(text_.size(), kViewTextLimit);
+    const std::size_t room = limits_.bytes - std::min(text_.size(), limits_.bytes);
     if (size > room) cut_ = true;
     size = std::min(size, room);
     // The piece ends after the last line that fits.
@@ -48,7 +48,7 @@ void ViewText::append(const char* data, std::size_t size) {
         const void* found = std::memchr(data + at, '\n', size - at);
         if (found == nullptr) break;
         at = static_cast<std::size_t>(static_cast<const char*>(found) - data) + 1;
-        if (++lines_ == kViewLineLimit && at < size) {
+        if (++lines_ == limits_.lines && at < size) {
             size = at;
             cut_ = true;
         }
@@ -57,7 +57,7 @@ void ViewText::append(const char* data, std::size_t size) {
     // Grown by doubling, but never past the limit: the largest text is held once.
     if (text_.capacity() < text_.size() + size)
         text_.reserve(std::min(std::max(text_.capacity() * 2, text_.size() + size),
-                               kViewTextLimit + kNoticeRoom));
+                               limits_.bytes + kNoticeRoom));
     text_.append(data, size);
 }
 
@@ -70,8 +70,7 @@ DecodedText ViewText::take(const std::string& notice) {
             if (!text_.empty() && text_.back() == '\r') text_.pop_back();  // CR LF stays whole
             text_ += "\r\n";
         }
-        text_ += notice;
-        text_ += "\r\n";
+        text_.insert(0, notice + "\r\n");
     }
     cut_ = false;
     lines_ = 0;

@@ -300,7 +300,7 @@ void benchHugeDrops(const char* self) {
         {"2 GiB sparse, numbered", "SPARSE.S", true},
     };
     std::printf(
-        "huge drops, AutoSave ticked (the window keeps the first 32 MiB of the text):\n"
+        "huge drops, AutoSave ticked (the window keeps the first 64 MiB or 2097152 lines of the text):\n"
         "  %-24s %10s %10s %8s %10s %9s %8s %8s %8s\n",
         "case", "saved by", "window", "ratio", "whole in", "loop", "window", "peak", "view");
     std::printf("  %-24s %10s %10s %8s %10s %9s %8s %8s %8s\n", "", "convert ms", "shown ms", "",

@@ -20,10 +20,14 @@ namespace z80 {
 namespace {
 
 const std::string kNotice = "[notice]";
+// Small limits, so that the cases stay small; the toolkits' own are far larger.
+constexpr ViewLimits kLimits{std::size_t(1) << 20, 4096};
+constexpr std::size_t kViewTextLimit = kLimits.bytes;
+constexpr std::size_t kViewLineLimit = kLimits.lines;
 
 // The view's text for `text` given in pieces of `piece` bytes.
 std::string viewOf(const std::string& text, std::size_t piece) {
-    ViewText view;
+    ViewText view(kLimits);
     for (std::size_t at = 0; at < text.size(); at += piece)
         view.append(text.data() + at, std::min(piece, text.size() - at));
     return view.take(kNotice);
@@ -51,18 +55,18 @@ TEST(ViewText, HoldsAllThatFitsAndCutsTheRestAfterAWholeLine) {
         {"a text that fits is given whole", fits, fits},
         {"exactly the limit is not cut", past.substr(0, kViewTextLimit),
          past.substr(0, kViewTextLimit)},
-        {"past it: whole lines, then the notice", past, fits + kNotice + "\r\n"},
-        {"one line past it: cut at the limit, then the notice", oneLine,
-         oneLine.substr(0, kViewTextLimit) + "\r\n" + kNotice + "\r\n"},
+        {"past it: the notice, then whole lines", past, kNotice + "\r\n" + fits},
+        {"one line past it: the notice, then the line cut at the limit", oneLine,
+         kNotice + "\r\n" + oneLine.substr(0, kViewTextLimit) + "\r\n"},
         {"as many lines as it holds", std::string(kViewLineLimit, '\n'),
          std::string(kViewLineLimit, '\n')},
-        {"more lines: the first ones, then the notice", numberedLines(kViewLineLimit + 5),
-         numberedLines(kViewLineLimit) + kNotice + "\r\n"},
+        {"more lines: the notice, then the first ones", numberedLines(kViewLineLimit + 5),
+         kNotice + "\r\n" + numberedLines(kViewLineLimit)},
         {"a CR LF is never split", crAtTheCut + "more\r\n",
-         crAtTheCut.substr(0, kViewTextLimit - 1) + "\r\n" + kNotice + "\r\n"},
+         kNotice + "\r\n" + crAtTheCut.substr(0, kViewTextLimit - 1) + "\r\n"},
     };
     for (const Case& c : cases) {
-        for (const std::size_t piece : {std::size_t(1) << 18, std::size_t(4093)}) {
+        for (const std::size_t piece : {std::size_t(1) << 18, std::size_t(4093), std::size_t(7)}) {
             SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece));
             const std::string shown = viewOf(c.text, piece);
             EXPECT_EQ(shown.size(), c.shown.size());
@@ -82,11 +86,11 @@ DecodeOutcome decodeAndWait(const DecodeRequest& request) {
     return *takeDecodeOutcome();
 }
 
-// Some 6 MB of INCBIN lines: 42 MB of text, past what the view holds.
+// 300 kB of INCBIN lines: 2.1 MB of text, past what the view holds.
 std::string incbinSource() {
     std::string record = std::string("\x01\x00", 2) + std::string(1000, '\xE5') + '\0';
     std::string source;
-    for (int i = 0; i < 6000; ++i) source += record;
+    for (int i = 0; i < 300; ++i) source += record;
     return source;
 }
 
@@ -104,17 +108,17 @@ TEST(DecodeJob, ATextPastTheViewIsShownInPartAndSavedWhole) {
     for (const Case c : {Case{true, WholeText::Saved}, Case{false, WholeText::NotAsked}}) {
         SCOPED_TRACE(c.autoSave ? "AutoSave" : "no AutoSave");
         const int wakesBefore = wakes;
-        const DecodeOutcome outcome = decodeAndWait({path, true, c.autoSave});
+        const DecodeOutcome outcome = decodeAndWait({path, true, c.autoSave, kLimits});
         EXPECT_EQ(wakes, wakesBefore + 1);
         EXPECT_EQ(outcome.status, DecodeStatus::Decoded);
         EXPECT_EQ(outcome.saved, c.autoSave);
-        const std::string notice = cutTextNotice(c.whole, path + ".txt") + "\r\n";
+        const std::string notice = cutTextNotice(c.whole, path + ".txt", kLimits) + "\r\n";
         ASSERT_GT(outcome.viewText.size(), notice.size());
         const std::size_t shown = outcome.viewText.size() - notice.size();
         EXPECT_LE(shown, kViewTextLimit);
-        EXPECT_GT(shown, kViewTextLimit - 8000);  // all the whole lines that fit
-        EXPECT_TRUE(outcome.viewText.compare(0, shown, text, 0, shown) == 0);
-        EXPECT_EQ(outcome.viewText.substr(shown), notice);
+        EXPECT_GT(shown, kViewTextLimit - 8000);  // all the whole lines that fit (of 7,000)
+        EXPECT_EQ(outcome.viewText.substr(0, notice.size()), notice);
+        EXPECT_TRUE(outcome.viewText.compare(notice.size(), shown, text, 0, shown) == 0);
         if (c.autoSave) {
             EXPECT_TRUE(test::readFile(path + ".txt") == text + "\r\n");
         }
@@ -125,7 +129,7 @@ TEST(DecodeJob, ATextPastTheViewIsShownInPartAndSavedWhole) {
 
 TEST(DecodeJob, AnUnopenablePathIsReportedAndWritesNothing) {
     test::TempDir dir;
-    const DecodeOutcome outcome = decodeAndWait({dir.file("MISSING.S"), false, true});
+    const DecodeOutcome outcome = decodeAndWait({dir.file("MISSING.S"), false, true, kLimits});
     EXPECT_EQ(outcome.status, DecodeStatus::CannotOpen);
     EXPECT_TRUE(outcome.viewText.empty());
     EXPECT_FALSE(test::fileExists(dir.file("MISSING.S.txt")));
@@ -143,7 +147,7 @@ TEST(DecodeJob, ADecodeGivenUpWhileItsReadWaitsSavesNothing) {
     test::writeFile(fuse.outside("back/GAME.S"), source);
     test::writeFile(fuse.outside("back/GAME.S.txt"), "earlier\r\n");
     const int wakesBefore = wakes;
-    startDecode({fuse.file("GAME.S"), false, true}, countWake);
+    startDecode({fuse.file("GAME.S"), false, true, kLimits}, countWake);
     const auto reached = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!test::fileExists(fuse.outside("gate-reached")) &&
            std::chrono::steady_clock::now() < reached)
@@ -153,7 +157,7 @@ TEST(DecodeJob, ADecodeGivenUpWhileItsReadWaitsSavesNothing) {
 
     test::TempDir dir;
     test::writeFile(dir.file("NEXT.S"), test::SourceBuilder().line(5, {0x80}).end().bytes());
-    const DecodeOutcome next = decodeAndWait({dir.file("NEXT.S"), true, true});
+    const DecodeOutcome next = decodeAndWait({dir.file("NEXT.S"), true, true, kLimits});
     EXPECT_EQ(next.viewText, "5 A\r\n");
     EXPECT_EQ(test::readFile(dir.file("NEXT.S.txt")), "5 A\r\n\r\n");
 

@@ -2,7 +2,7 @@
 # The real program on a real X server (Xvfb, with openbox), fed what a mistaken drop gives:
 # a 335 MB source of INCBIN lines (2.3 GB of text) and a 2 GiB sparse file (its zero bytes
 # are 715 million empty lines). The window holds the first part only and says so in its
-# last line, its memory stays within a bound whatever the file's size, AutoSave saves the
+# first line, its memory stays within a bound whatever the file's size, AutoSave saves the
 # whole text exactly as the converter does, and the window answers the next drop.
 # usage: huge_source_window_test.sh DRAG_SOURCE[:...] CLI CLIPBOARD_TEXT|- PEAK_MB PROGRAM...
 # PEAK_MB: the bound on the program's peak resident memory. CLIPBOARD_TEXT "-" leaves out
@@ -38,14 +38,14 @@ copy_view() {
   xdotool key ctrl+a ctrl+c; sleep 0.5
   "$clipboard_text" > "$work/copied"
 }
-# Ends with the notice line, which names FILE.txt; all lines but that one begin the text.
+# Begins with the notice line, which names FILE.txt; the lines after it begin the text.
 shows_first_part_of() {  # shows_first_part_of SOURCE CLI_OPTIONS...
   local source=$1; shift
   copy_view || return 1
-  tail -n1 "$work/copied" | grep -q "^\[The text goes on: the window shows its first 32 MiB or 131072 lines only\. AutoSave saved the whole text as $source.txt\]" ||
-    { echo "  last line: $(tail -c 200 "$work/copied")" >&2; return 1; }
-  head -n -1 "$work/copied" > "$work/first"
-  [ "$(wc -c < "$work/first")" -le $((32 << 20)) ] &&
+  head -n1 "$work/copied" | grep -q "^\[The text goes on past the last line: the window shows its first [0-9]* MiB or [0-9]* lines only\. AutoSave saved the whole text as $source.txt\]" ||
+    { echo "  first line: $(head -c 200 "$work/copied")" >&2; return 1; }
+  tail -n +2 "$work/copied" > "$work/first"
+  [ "$(wc -c < "$work/first")" -le $((64 << 20)) ] &&
     cmp -s "$work/first" <("$cli" "$@" -c "$source" | tr -d '\r' | head -c "$(wc -c < "$work/first")")
 }
 saved_as_converter() {  # saved_as_converter SOURCE CLI_OPTIONS...: FILE.txt byte for byte

@@ -66,7 +66,7 @@ struct Saving {
 };
 
 Saving saveAsTheWindow(const std::string& folder) {
-    startDecode({folder + "/GAME.S", false, true}, [] {});
+    startDecode({folder + "/GAME.S", false, true, {std::size_t(1) << 20, 4096}}, [] {});
     if (!waitForDecode(std::chrono::seconds(30))) return {false, "the decode did not end"};
     const DecodeOutcome outcome = *takeDecodeOutcome();
     return {outcome.saved, outcome.reason};
