@@ -128,12 +128,6 @@ std::optional<DecodeOutcome> takeDecodeOutcome() {
     return outcome;
 }
 
-bool decodeRunning() {
-    if (!current) return false;
-    std::lock_guard hold(current->lock);
-    return !current->done;
-}
-
 bool waitForDecode(std::chrono::milliseconds limit) {
     if (!current) return true;
     std::unique_lock hold(current->lock);

@@ -41,9 +41,6 @@ void startDecode(DecodeRequest request, void (*wake)());
 // The outcome of the decode last started, once, when it is done; nothing before.
 std::optional<DecodeOutcome> takeDecodeOutcome();
 
-// Whether the decode last started is still running.
-bool decodeRunning();
-
 // Waits, at most `limit`, for the decode last started to be done; true when it is.
 bool waitForDecode(std::chrono::milliseconds limit);
 
