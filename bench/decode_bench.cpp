@@ -53,11 +53,11 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 
 // The same file through the same 4096-byte blocks, appended to a string undecoded.
 std::string readThroughBlocks(const std::string& path) {
-    std::string reason;
-    z80::File file = z80::File::openSourceForReading(path, reason);
+    z80::FileError error;
+    z80::File file = z80::File::openSourceForReading(path, error);
     std::string bytes;
     char block[4096];
-    for (std::ptrdiff_t got; (got = file.read(block, sizeof block, reason)) > 0;)
+    for (std::ptrdiff_t got; (got = file.read(block, sizeof block, error)) > 0;)
         bytes.append(block, static_cast<std::size_t>(got));
     return bytes;
 }
@@ -102,8 +102,8 @@ void BM_DecodeFile(benchmark::State& state, z80::KernelPath path, bool numbers) 
     double& best = bestFileSeconds[static_cast<int>(path)][numbers];
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        z80::DecodeResult result = z80::decodeSourceFile(sourcePath, numbers);
-        benchmark::DoNotOptimize(result.text.data());
+        z80::SourceFileResult result = z80::decodeSourceFile(sourcePath, numbers);
+        benchmark::DoNotOptimize(result.decoded.text.data());
         best = std::min(best, secondsSince(start));
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kSourceSize));
@@ -198,9 +198,9 @@ long peakResidentKiB() {
 void reportPeakMemory() {
     std::ofstream("/proc/self/clear_refs") << "5";
     const long before = peakResidentKiB();
-    const z80::DecodeResult result = z80::decodeSourceFile(sourcePath, false);
+    const z80::SourceFileResult result = z80::decodeSourceFile(sourcePath, false);
     const double peakMiB = static_cast<double>(peakResidentKiB()) / 1024.0;
-    const double textMiB = static_cast<double>(result.text.size()) / (1 << 20);
+    const double textMiB = static_cast<double>(result.decoded.text.size()) / (1 << 20);
     std::printf(
         "peak memory while decoding: %.1f MiB (resident before: %.1f MiB); "
         "decoded text %.1f MiB; aim <= %.1f MiB (2 x text + 16 MiB)\n",

@@ -25,12 +25,11 @@ using namespace z80::cli;
 
 // Writes text to standard output; a failed write (a full disk, a closed pipe) is an error.
 int printOutput(const std::string& text) {
-    std::string reason;
-    z80::File output = z80::File::standardOutput(reason);
-    if (output.isOpen() && output.writeAll(text.data(), text.size(), reason) &&
-        output.close(reason))
+    z80::FileError error;
+    z80::File output = z80::File::standardOutput(error);
+    if (output.isOpen() && output.writeAll(text.data(), text.size(), error) && output.close(error))
         return 0;
-    printError(messageLine("standard output", reason));
+    printError(messageLine("standard output", error));
     return 1;
 }
 
@@ -38,10 +37,10 @@ int convertAll(const Options& options) {
     if (options.toStdout) {
         const std::vector<std::string>& files = options.files;
         // One after another: the texts must reach standard output in order.
-        std::string reason;
-        z80::File output = z80::File::standardOutput(reason);
+        z80::FileError error;
+        z80::File output = z80::File::standardOutput(error);
         if (!output.isOpen()) {
-            printError(messageLine("standard output", reason));
+            printError(messageLine("standard output", error));
             return 1;
         }
         const bool allDone = runInOrder(

@@ -1,10 +1,8 @@
 #include "decode/source_decoder.h"
 
 #include <algorithm>
-#include <mutex>
 #include <new>
 #include <utility>
-#include <vector>
 
 #include "decode/slot_tables.h"
 
@@ -14,63 +12,38 @@ namespace {
 // The kernels take at most this much at a time, so that their output room stays small.
 constexpr std::size_t kBlockSize = 4096;
 
-// Pieces of about 256 KiB: few enough calls of the sink, and small enough to stay in the
-// processor's cache between decoding and copying them out. Page-aligned, since the
-// system copies from a page-aligned buffer several times faster.
-constexpr std::size_t kCapacity = 256u << 10;
 constexpr std::align_val_t kBufferAlignment{4096};
-static_assert(kCapacity >= kernelRoomFor(kBlockSize) + 32);
-
-// Buffers are kept from source to source: a new one would be mapped and faulted in afresh
-// for every small file of a batch. (Not thread_local: MinGW's thread exit runs such
-// destructors after the thread's storage is gone.)
-class BufferPool {
-  public:
-    BufferPool() = default;
-    BufferPool(const BufferPool&) = delete;
-    BufferPool& operator=(const BufferPool&) = delete;
-    ~BufferPool() {
-        for (char* buffer : free_) ::operator delete(buffer, kBufferAlignment);
-    }
-    char* take() {
-        {
-            const std::lock_guard lock(mutex_);
-            if (!free_.empty()) {
-                char* buffer = free_.back();
-                free_.pop_back();
-                return buffer;
-            }
-        }
-        return static_cast<char*>(::operator new(kCapacity, kBufferAlignment));
-    }
-    void give(char* buffer) {
-        const std::lock_guard lock(mutex_);
-        free_.push_back(buffer);
-    }
-
-  private:
-    std::mutex mutex_;
-    std::vector<char*> free_;
-};
-
-BufferPool& bufferPool() {
-    static BufferPool pool;
-    return pool;
-}
+static_assert(DecoderBuffer::kSize >= kernelRoomFor(kBlockSize) + 32);
 
 }  // namespace
 
-SourceDecoder::SourceDecoder(bool includeLineNumbers, TextSink sink)
+DecoderBuffer::DecoderBuffer()
+    : data_(static_cast<char*>(::operator new(kSize, kBufferAlignment))) {}
+
+DecoderBuffer::~DecoderBuffer() {
+    if (data_ != nullptr) ::operator delete(data_, kBufferAlignment);
+}
+
+DecoderBuffer::DecoderBuffer(DecoderBuffer&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)) {}
+
+DecoderBuffer& DecoderBuffer::operator=(DecoderBuffer&& other) noexcept {
+    if (this != &other) {
+        if (data_ != nullptr) ::operator delete(data_, kBufferAlignment);
+        data_ = std::exchange(other.data_, nullptr);
+    }
+    return *this;
+}
+
+SourceDecoder::SourceDecoder(bool includeLineNumbers, TextSink sink, DecoderBuffer* buffer)
     : sink_(std::move(sink)),
       tables_(buildSlotTables()),
       kernel_(activeRecordKernel()),
-      buffer_(bufferPool().take()) {
+      buffer_(buffer != nullptr ? buffer->data() : ownBuffer_.emplace().data()) {
     state_.includeLineNumbers = includeLineNumbers;
 }
 
-SourceDecoder::~SourceDecoder() {
-    bufferPool().give(buffer_);
-}
+SourceDecoder::~SourceDecoder() = default;
 
 void SourceDecoder::flush() {
     if (used_ > 0 && !refused_ && !sink_(buffer_, used_)) refused_ = true;
@@ -78,7 +51,7 @@ void SourceDecoder::flush() {
 }
 
 void SourceDecoder::reserve(std::size_t room) {
-    if (kCapacity - used_ < room) flush();
+    if (DecoderBuffer::kSize - used_ < room) flush();
 }
 
 void SourceDecoder::decodeBlock(const std::uint8_t* bytes, std::size_t count) {

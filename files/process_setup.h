@@ -1,9 +1,7 @@
 #pragma once
 
-#include <string>
-
-// What a program that writes files sets up first, and what it may ask about its standard
-// streams. One implementation per platform (process_setup_posix.cpp, _win32.cpp).
+// What a program that writes files sets up first. One implementation per platform
+// (process_setup_posix.cpp, _win32.cpp).
 
 namespace z80 {
 
@@ -17,13 +15,5 @@ namespace z80 {
 // Windows needs neither: no file ever becomes a standard handle, and writing to an
 // invalid one fails. False when the descriptors could not be made safe.
 bool prepareProcessForFiles();
-
-// Whether the file at path is the regular file standard output goes to, by identity
-// (device and inode, volume and index), whatever its name: reading it while its text is
-// appended to it would never end.
-bool isStandardOutput(const std::string& path);
-
-// Whether standard input comes from the regular file standard output goes to.
-bool standardInputIsStandardOutput();
 
 }  // namespace z80

@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,13 +7,6 @@
 #include "files/process_setup.h"
 
 namespace z80 {
-namespace {
-
-bool sameRegularFile(const struct stat& a, const struct stat& b) {
-    return S_ISREG(a.st_mode) && S_ISREG(b.st_mode) && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-}  // namespace
 
 bool prepareProcessForFiles() {
     std::signal(SIGXFSZ, SIG_IGN);
@@ -29,20 +21,6 @@ bool prepareProcessForFiles() {
         return false;
     }
     return true;
-}
-
-bool isStandardOutput(const std::string& path) {
-    struct stat output {};
-    struct stat file {};
-    return ::fstat(STDOUT_FILENO, &output) == 0 && ::stat(path.c_str(), &file) == 0 &&
-           sameRegularFile(output, file);
-}
-
-bool standardInputIsStandardOutput() {
-    struct stat output {};
-    struct stat input {};
-    return ::fstat(STDOUT_FILENO, &output) == 0 && ::fstat(STDIN_FILENO, &input) == 0 &&
-           sameRegularFile(output, input);
 }
 
 }  // namespace z80

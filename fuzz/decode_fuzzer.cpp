@@ -15,7 +15,7 @@ namespace {
 
 void checkText(const z80::DecodeResult& result, std::size_t size) {
     const std::string& text = result.text;
-    if (result.status != z80::DecodeStatus::Decoded) std::abort();
+    if (result.sinkRefused) std::abort();
     if (text.find('\0') != std::string::npos) std::abort();
     // Every line ends in CR LF, and there is one line per record.
     std::size_t lines = 0;

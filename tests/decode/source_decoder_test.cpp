@@ -72,7 +72,7 @@ TEST_P(DecodeSource, Cases) {
     for (const DecodeCase& c : cases) {
         SCOPED_TRACE(c.name);
         const DecodeResult with = decodeSourceBytes(c.source, true);
-        EXPECT_EQ(with.status, DecodeStatus::Decoded);
+        EXPECT_FALSE(with.sinkRefused);
         EXPECT_EQ(with.text, c.withNumbers);
         EXPECT_EQ(decodeSourceBytes(c.source, false).text, c.withoutNumbers);
     }
@@ -101,7 +101,7 @@ TEST_P(DecodeSource, TruncationSweep) {
         SCOPED_TRACE(length);
         const DecodeResult result = decodeSourceBytes(source.substr(0, length), true);
         EXPECT_EQ(result.text, expected[length]);
-        EXPECT_EQ(result.status, DecodeStatus::Decoded);
+        EXPECT_FALSE(result.sinkRefused);
     }
 }
 
@@ -160,7 +160,7 @@ TEST_P(DecodeSource, LineNumberSplitAcrossTwoBlocks) {
         SourceBuilder().line(1, std::string(4092, 'x')).line(-300, {0xB3}).end().bytes();
     ASSERT_EQ(source[4095], static_cast<char>(0xD4));  // low byte of -300
     const DecodeResult result = decodeSourceBytes(source, true);
-    EXPECT_EQ(result.status, DecodeStatus::Decoded);
+    EXPECT_FALSE(result.sinkRefused);
     EXPECT_EQ(result.text, "1 " + std::string(4092, 'x') + "\r\n-300 LD \r\n");
     EXPECT_EQ(result.lineCount, 2u);
 }
