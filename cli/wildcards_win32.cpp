@@ -5,14 +5,14 @@
 #include <algorithm>
 
 #include "cli/command_line.h"
+#include "files/folder.h"
 
 namespace z80::cli {
 namespace {
 
 // The files that a pattern's last part matches, each with the pattern's folder part.
 std::vector<std::wstring> matchingFiles(const std::wstring& pattern) {
-    const std::size_t cut = pattern.find_last_of(L"\\/:");
-    const std::wstring folder = cut == std::wstring::npos ? L"" : pattern.substr(0, cut + 1);
+    const std::wstring folder = pattern.substr(0, nameStartOf(std::wstring_view(pattern)));
     std::vector<std::wstring> files;
     WIN32_FIND_DATAW found;
     const HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
