@@ -25,4 +25,13 @@ std::vector<std::string> withoutRepeats(const std::vector<std::string>& files);
 // hard link to the FILE itself excepted: replacing FILE.txt leaves it whole).
 std::vector<bool> outputsThatAreInputs(const std::vector<std::string>& files);
 
+// The same where FILE.txt of files[i] is outputs[i] (an output folder's).
+std::vector<bool> outputsThatAreInputs(const std::vector<std::string>& files,
+                                       const std::vector<std::string>& outputs);
+
+// jobs, cut to what the limit on open files allows (each conversion holds a few at once),
+// but never below 1: a job short of descriptors would fail its file with "Too many open
+// files", where fewer jobs convert every file.
+unsigned jobsWithinFileLimit(unsigned jobs);
+
 }  // namespace z80::cli

@@ -1,6 +1,7 @@
 // z80recode-cli: the batch converter. Decodes each file and saves FILE.txt beside it, or
 // writes the decoded text to standard output.
 
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "cli/convert.h"
 #include "cli/messages.h"
 #include "cli/options.h"
+#include "cli/output_folder.h"
+#include "cli/recursive_walk.h"
 #include "files/decoded_text_file.h"
 #include "files/file_access.h"
 #include "files/interrupt_cleanup.h"
@@ -34,9 +37,19 @@ int printOutput(const std::string& text) {
     return 1;
 }
 
+// Output folders compare their FILE.txt names as the system does (without case on Windows).
+std::string outputKey(std::string relative) {
+#ifdef _WIN32
+    for (char& c : relative)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+#endif
+    return relative;
+}
+
 int convertAll(const Options& options) {
+    const std::vector<Source> sources = collectSources(options);
+    auto report = [](const Outcome& outcome) { printError(outcome.messages); };
     if (options.toStdout) {
-        const std::vector<std::string>& files = options.files;
         // One after another: the texts must reach standard output in order.
         std::string reason;
         z80::File output = z80::File::standardOutput(reason);
@@ -45,24 +58,78 @@ int convertAll(const Options& options) {
             return 1;
         }
         const bool allDone = runInOrder(
-            files.size(), 1,
-            [&](std::size_t i) { return convertToOutput(files[i], options.lineNumbers, output); },
-            [](const Outcome& outcome) { printError(outcome.messages); });
+            sources.size(), 1,
+            [&](std::size_t i) {
+                if (sources[i].settled) return *sources[i].settled;
+                return convertToOutput(sources[i].path, options, output);
+            },
+            report);
         return allDone ? 0 : 1;
     }
-    const std::vector<std::string> files = withoutRepeats(options.files);
-    const std::vector<bool> clash = outputsThatAreInputs(files);
-    const unsigned jobs =
-        options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
+    OutputFolder outputFolder;
+    if (!options.outputDir.empty()) {
+        std::string reason;
+        outputFolder = OutputFolder::open(options.outputDir, reason);
+        if (!outputFolder.isOpen()) {
+            printError(messageLine(options.outputDir, reason));
+            return 1;
+        }
+    }
+    const OutputFolder* const folder = outputFolder.isOpen() ? &outputFolder : nullptr;
+    // The sources to convert: each once, and each FILE.txt once (two FILEs of one name from
+    // two folders would both save into the output folder's FILE.txt: the first does).
+    std::vector<std::string> paths;
+    for (const Source& source : sources)
+        if (!source.settled) paths.push_back(source.path);
+    const std::vector<std::string> distinct = withoutRepeats(paths);
+    std::vector<Source> tasks;
+    std::map<std::string, std::string> firstForOutput;
+    for (std::size_t i = 0, k = 0; i < sources.size(); ++i) {
+        Source task = sources[i];
+        if (!task.settled) {
+            if (k == distinct.size() || task.path != distinct[k]) continue;  // a repeat
+            ++k;
+            if (folder != nullptr) {
+                const auto [first, isNew] =
+                    firstForOutput.emplace(outputKey(task.relative), task.path);
+                if (!isNew)
+                    task.settled = Outcome{
+                        false,
+                        messageLine(task.path,
+                                    "same " + shownPath(folder->textFilePathOf(task.relative)) +
+                                        " as " + shownPath(first->second) + "; not converted")};
+            }
+        }
+        tasks.push_back(std::move(task));
+    }
+    // Of the sources converted, one whose FILE.txt is another of them would replace an
+    // input; a FILE.txt left alone (a name ending in .txt) is no input.
+    std::vector<std::string> files;
+    std::vector<std::string> outputs;
+    std::vector<std::size_t> converted;
+    for (std::size_t i = 0; i < tasks.size(); ++i) {
+        if (tasks[i].settled) continue;
+        converted.push_back(i);
+        files.push_back(tasks[i].path);
+        outputs.push_back(folder != nullptr ? folder->textFilePathOf(tasks[i].relative)
+                                            : z80::textFilePathFor(tasks[i].path));
+    }
+    const std::vector<bool> clash = outputsThatAreInputs(files, outputs);
+    for (std::size_t k = 0; k < converted.size(); ++k) {
+        if (clash[k])
+            tasks[converted[k]].settled = Outcome{
+                false, messageLine(files[k], shownPath(outputs[k]) +
+                                                 " is also given as a FILE; not converted")};
+    }
+    const unsigned jobs = jobsWithinFileLimit(
+        options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency()));
     const bool allDone = runInOrder(
-        files.size(), jobs,
+        tasks.size(), jobs,
         [&](std::size_t i) {
-            if (!clash[i]) return convertToFile(files[i], options.lineNumbers);
-            return Outcome{false, messageLine(files[i], shownPath(z80::textFilePathFor(files[i])) +
-                                                            " is also given as a FILE; "
-                                                            "not converted")};
+            if (tasks[i].settled) return *tasks[i].settled;
+            return convertToFile(tasks[i].path, options, folder, tasks[i].relative);
         },
-        [](const Outcome& outcome) { printError(outcome.messages); });
+        report);
     return allDone ? 0 : 1;
 }
 
@@ -72,11 +139,12 @@ int run(const std::vector<std::string>& arguments) {
     const ParsedArguments parsed = parseArguments(arguments);
     switch (parsed.request) {
         case Request::Help:
-            return printOutput(kUsage);
+            return printOutput(usageText());
         case Request::Version:
             return printOutput("z80recode-cli " Z80_VERSION "\n");
         case Request::UsageError:
-            printError("z80recode-cli: " + parsed.problem + "\n" + kUsage);
+            printError("z80recode-cli: " + parsed.problem +
+                       "\nTry 'z80recode-cli --help' for more.\n");
             return 2;
         case Request::Convert:
             break;

@@ -29,16 +29,27 @@ DecodedTextFile DecodedTextFile::begin(const std::string& sourcePath, Durability
     return file;
 }
 
+DecodedTextFile DecodedTextFile::begin(Folder folder, const std::string& name,
+                                       const std::string& path, Durability durability,
+                                       std::string& reason) {
+    DecodedTextFile file;
+    FileError error;
+    file.output_ = FileReplacement::begin(std::move(folder), name, path, durability, error);
+    saysWhy(file.output_.isOpen(), error, reason);
+    return file;
+}
+
 bool DecodedTextFile::write(const void* data, std::size_t size, std::string& reason) {
     FileError error;
     return saysWhy(output_.write(data, size, error), error, reason);
 }
 
-bool DecodedTextFile::save(std::string& reason) {
+bool DecodedTextFile::save(std::string& reason, LineEnd lineEnd) {
     static constexpr char kLineEnd[] = {'\r', '\n'};
+    const std::size_t length = lineEnd == LineEnd::CrLf ? 2 : 1;  // LF: the last byte alone
     FileError error;
-    return saysWhy(output_.write(kLineEnd, sizeof kLineEnd, error) && output_.commit(error), error,
-                   reason);
+    return saysWhy(output_.write(kLineEnd + 2 - length, length, error) && output_.commit(error),
+                   error, reason);
 }
 
 ExportResult exportDecodedText(const std::string& droppedPath, const DecodedText& text) {

@@ -12,6 +12,8 @@ std::string textOf(FileErrorKind kind) {
             return "read-only file";
         case FileErrorKind::ReadOnlyFileSystem:
             return "Read-only file system";
+        case FileErrorKind::MadeMeanwhile:
+            return "made by another program meanwhile; not replaced";
         case FileErrorKind::None:
         case FileErrorKind::System:
             break;

@@ -13,6 +13,7 @@ enum class FileErrorKind {
     IsFolder,            // a folder given as a source, where the system's word misleads
     ReadOnlyFile,        // a file this user may not write
     ReadOnlyFileSystem,  // the whole file system takes no writes
+    MadeMeanwhile,       // a file that was missing appeared while its replacement was written
 };
 
 struct FileError {

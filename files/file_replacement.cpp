@@ -53,13 +53,20 @@ FileReplacement& FileReplacement::operator=(FileReplacement&& other) noexcept {
 
 FileReplacement FileReplacement::begin(const std::string& targetPath, Durability durability,
                                        FileError& error) {
+    const std::size_t start = nameStartOf(targetPath);
+    // Opened once: every later step is taken in this folder, wherever it is moved.
+    Folder folder = Folder::open(targetPath.substr(0, start), error);
+    return begin(std::move(folder), targetPath.substr(start), targetPath, durability, error);
+}
+
+FileReplacement FileReplacement::begin(Folder targetFolder, const std::string& targetName,
+                                       const std::string& targetPath, Durability durability,
+                                       FileError& error) {
     FileReplacement replacement;
     replacement.targetPath_ = targetPath;
     replacement.durability_ = durability;
-    const std::size_t start = nameStartOf(targetPath);
-    replacement.targetName_ = targetPath.substr(start);
-    // Opened once: every later step is taken in this folder, wherever it is moved.
-    replacement.folder_ = Folder::open(targetPath.substr(0, start), error);
+    replacement.targetName_ = targetName;
+    replacement.folder_ = std::move(targetFolder);
     const Folder& folder = replacement.folder_;
     PathInfo& previous = replacement.previous_;
     if (!folder.isOpen() || !folder.inspect(replacement.targetName_, previous, error))
@@ -129,6 +136,7 @@ bool FileReplacement::commit(FileError& error) {
     }
     if (newName_.empty() && previous_.kind == PathKind::Missing) {
         if (!folder_.link(file_, targetName_, error)) {
+            noteMadeMeanwhile(error);
             discard();
             return false;
         }
@@ -152,6 +160,7 @@ bool FileReplacement::commit(FileError& error) {
     done =
         done && folder_.rename(newName_, targetName_, previous_.kind != PathKind::Missing, error);
     previousHeld.close(reason);
+    if (!done && previous_.kind == PathKind::Missing) noteMadeMeanwhile(error);
     if (done) {
         registered_.leave();
         newName_.clear();
@@ -159,6 +168,15 @@ bool FileReplacement::commit(FileError& error) {
         discard();
     }
     return done;
+}
+
+// A name refused that was free at begin(): if something has it now, another program made
+// it meanwhile, and saying so tells more than the system's "File exists".
+void FileReplacement::noteMadeMeanwhile(FileError& error) const {
+    PathInfo now;
+    FileError ignored;
+    if (folder_.inspect(targetName_, now, ignored) && now.kind != PathKind::Missing)
+        error = {FileErrorKind::MadeMeanwhile, {}};
 }
 
 void FileReplacement::discard() {

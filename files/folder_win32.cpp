@@ -53,6 +53,45 @@ Folder Folder::open(const std::string& path, FileError& error) {
     return folder;
 }
 
+Folder Folder::openInside(const std::string& name, bool make, FileError& error) const {
+    Folder folder;
+    // "." is this folder again, a link itself or not: the caller holds it already.
+    const bool self = name == ".";
+    std::wstring wide;
+    if (!toWidePath(path_ + name, wide, error)) return folder;
+    if (make && !self && !CreateDirectoryW(wide.c_str(), nullptr) &&
+        GetLastError() != ERROR_ALREADY_EXISTS) {
+        error = errorOf(GetLastError());
+        return folder;
+    }
+    // FILE_FLAG_OPEN_REPARSE_POINT opens a link (a junction, a symbolic link) itself, which
+    // is then refused: the folder must be a folder of its own. Held like any Folder, it
+    // cannot be swapped for a link afterwards.
+    const HANDLE handle = CreateFileW(
+        wide.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | (self ? 0 : FILE_FLAG_OPEN_REPARSE_POINT),
+        nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        error = errorOf(GetLastError());
+        return folder;
+    }
+    folder.handle_ = reinterpret_cast<std::intptr_t>(handle);
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(handle, &info)) {
+        error = errorOf(GetLastError());
+        folder.close();
+        return folder;
+    }
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+        (!self && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)) {
+        error = errorOf(ERROR_DIRECTORY);
+        folder.close();
+        return folder;
+    }
+    folder.path_ = self ? path_ : path_ + name + "\\";
+    return folder;
+}
+
 bool Folder::isOnReadOnlyFileSystem() const {
     DWORD flags = 0;
     return GetVolumeInformationByHandleW(reinterpret_cast<HANDLE>(handle_), nullptr, 0, nullptr,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // What a program that writes files sets up first, and what it may ask about its standard
@@ -25,5 +26,9 @@ bool isStandardOutput(const std::string& path);
 
 // Whether standard input comes from the regular file standard output goes to.
 bool standardInputIsStandardOutput();
+
+// How many more files the process may have open at once (the descriptor limit less those
+// open now); a very large number where the system sets no such limit (Windows).
+std::size_t filesStillOpenable();
 
 }  // namespace z80

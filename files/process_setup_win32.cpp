@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <limits>
 
 #include "files/file_access.h"
 #include "files/process_setup.h"
@@ -46,6 +47,11 @@ bool isStandardOutput(const std::string& path) {
 bool standardInputIsStandardOutput() {
     return sameFile(identityOfStandardHandle(STD_OUTPUT_HANDLE),
                     identityOfStandardHandle(STD_INPUT_HANDLE));
+}
+
+// Windows has no per-process limit on open handles worth counting (about 16 million).
+std::size_t filesStillOpenable() {
+    return std::numeric_limits<std::size_t>::max() / 2;
 }
 
 }  // namespace z80

@@ -17,6 +17,7 @@ linux_pkgs=(
   dpkg-dev lintian desktop-file-utils appstream man-db mmdebstrap
   python3 python3-pyatspi at-spi2-core dbus-daemon
   fuse3 python3-fusepy
+  git bash-completion zsh fish
 )
 # Debian's Emscripten runs on node; the page's tests drive Debian's Chromium.
 web_pkgs=(emscripten chromium cmake ninja-build googletest)
