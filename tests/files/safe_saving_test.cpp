@@ -140,7 +140,7 @@ TEST(SafeSaving, FileTxtMadeMeanwhileIsNotReplaced) {
     EXPECT_EQ(whileWritten.count("NEW.S.txt"), 0u);
     test::writeFile(target, "theirs");
     EXPECT_FALSE(output.commit(error));
-    EXPECT_EQ(textOf(error), "File exists");
+    EXPECT_EQ(error.kind, FileErrorKind::MadeMeanwhile);
     EXPECT_EQ(listFolder(dir), (Listing{{"NEW.S.txt", "theirs"}}));
 }
 
