@@ -17,6 +17,14 @@
 
 namespace z80::cli {
 
+std::string asComparedName(std::string name) {
+#ifdef _WIN32
+    for (char& c : name)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+#endif
+    return name;
+}
+
 bool runInOrder(std::size_t count, unsigned jobs,
                 const std::function<Outcome(std::size_t)>& convert,
                 const std::function<void(const Outcome&)>& report) {
@@ -68,12 +76,7 @@ std::tuple<bool, std::uint64_t, std::uint64_t, std::string> placeOfTextFile(
     const std::size_t nameStart = nameStartOf(output);
     const FileIdentity folder = identityOf(output.substr(0, nameStart) + ".");
     if (!folder.known) return {false, 0, 0, output};
-    std::string name = output.substr(nameStart);
-#ifdef _WIN32
-    for (char& c : name)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-#endif
-    return {true, folder.volume, folder.index, name};
+    return {true, folder.volume, folder.index, asComparedName(output.substr(nameStart))};
 }
 
 }  // namespace

@@ -8,6 +8,10 @@
 
 namespace z80::cli {
 
+// A name as the system compares names: on Windows, whose names ignore case, with its
+// ASCII letters in lower case.
+std::string asComparedName(std::string name);
+
 // Runs convert for every index from 0 to count - 1 on up to jobs threads at once, and
 // hands each outcome to report in index order, as soon as it and all before it are done.
 // Where no more threads can be started, it goes on with fewer (at worst this one alone).

@@ -1,7 +1,6 @@
 // z80recode-cli: the batch converter. Decodes each file and saves FILE.txt beside it, or
 // writes the decoded text to standard output.
 
-#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +11,7 @@
 #endif
 
 #include "cli/batch.h"
+#include "cli/conversion_plan.h"
 #include "cli/convert.h"
 #include "cli/messages.h"
 #include "cli/options.h"
@@ -35,15 +35,6 @@ int printOutput(const std::string& text) {
         return 0;
     printError(messageLine("standard output", reason));
     return 1;
-}
-
-// Output folders compare their FILE.txt names as the system does (without case on Windows).
-std::string outputKey(std::string relative) {
-#ifdef _WIN32
-    for (char& c : relative)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-#endif
-    return relative;
 }
 
 int convertAll(const Options& options) {
@@ -76,51 +67,7 @@ int convertAll(const Options& options) {
         }
     }
     const OutputFolder* const folder = outputFolder.isOpen() ? &outputFolder : nullptr;
-    // The sources to convert: each once, and each FILE.txt once (two FILEs of one name from
-    // two folders would both save into the output folder's FILE.txt: the first does).
-    std::vector<std::string> paths;
-    for (const Source& source : sources)
-        if (!source.settled) paths.push_back(source.path);
-    const std::vector<std::string> distinct = withoutRepeats(paths);
-    std::vector<Source> tasks;
-    std::map<std::string, std::string> firstForOutput;
-    for (std::size_t i = 0, k = 0; i < sources.size(); ++i) {
-        Source task = sources[i];
-        if (!task.settled) {
-            if (k == distinct.size() || task.path != distinct[k]) continue;  // a repeat
-            ++k;
-            if (folder != nullptr) {
-                const auto [first, isNew] =
-                    firstForOutput.emplace(outputKey(task.relative), task.path);
-                if (!isNew)
-                    task.settled = Outcome{
-                        false,
-                        messageLine(task.path,
-                                    "same " + shownPath(folder->textFilePathOf(task.relative)) +
-                                        " as " + shownPath(first->second) + "; not converted")};
-            }
-        }
-        tasks.push_back(std::move(task));
-    }
-    // Of the sources converted, one whose FILE.txt is another of them would replace an
-    // input; a FILE.txt left alone (a name ending in .txt) is no input.
-    std::vector<std::string> files;
-    std::vector<std::string> outputs;
-    std::vector<std::size_t> converted;
-    for (std::size_t i = 0; i < tasks.size(); ++i) {
-        if (tasks[i].settled) continue;
-        converted.push_back(i);
-        files.push_back(tasks[i].path);
-        outputs.push_back(folder != nullptr ? folder->textFilePathOf(tasks[i].relative)
-                                            : z80::textFilePathFor(tasks[i].path));
-    }
-    const std::vector<bool> clash = outputsThatAreInputs(files, outputs);
-    for (std::size_t k = 0; k < converted.size(); ++k) {
-        if (clash[k])
-            tasks[converted[k]].settled = Outcome{
-                false, messageLine(files[k], shownPath(outputs[k]) +
-                                                 " is also given as a FILE; not converted")};
-    }
+    const std::vector<Source> tasks = planConversions(sources, folder);
     const unsigned jobs = jobsWithinFileLimit(
         options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency()));
     const bool allDone = runInOrder(

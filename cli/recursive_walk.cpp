@@ -1,5 +1,6 @@
 #include "cli/recursive_walk.h"
 
+#include "cli/batch.h"
 #include "cli/messages.h"
 #include "cli/output_folder.h"
 #include "files/folder_entries.h"
@@ -67,13 +68,7 @@ struct Walk {
 }  // namespace
 
 bool endsInTxt(const std::string& name) {
-    if (name.size() < 4) return false;
-    std::string end = name.substr(name.size() - 4);
-#ifdef _WIN32
-    for (char& c : end)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-#endif
-    return end == ".txt";
+    return name.size() >= 4 && asComparedName(name.substr(name.size() - 4)) == ".txt";
 }
 
 std::vector<Source> collectSources(const Options& options) {
