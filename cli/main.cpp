@@ -38,7 +38,6 @@ int printOutput(const std::string& text) {
 }
 
 int convertAll(const Options& options) {
-    const std::vector<Source> sources = collectSources(options);
     auto report = [](const Outcome& outcome) { printError(outcome.messages); };
     if (options.toStdout) {
         // One after another: the texts must reach standard output in order.
@@ -48,6 +47,7 @@ int convertAll(const Options& options) {
             printError(messageLine("standard output", reason));
             return 1;
         }
+        const std::vector<Source> sources = collectSources(options);
         const bool allDone = runInOrder(
             sources.size(), 1,
             [&](std::size_t i) {
@@ -67,7 +67,8 @@ int convertAll(const Options& options) {
         }
     }
     const OutputFolder* const folder = outputFolder.isOpen() ? &outputFolder : nullptr;
-    const std::vector<Source> tasks = planConversions(sources, folder);
+    // The folders given are walked once DIR is known to be there.
+    const std::vector<Source> tasks = planConversions(collectSources(options), folder);
     const unsigned jobs = jobsWithinFileLimit(
         options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency()));
     const bool allDone = runInOrder(

@@ -9,17 +9,20 @@ namespace z80::cli {
 namespace {
 
 constexpr OptionSpec kOptions[] = {
-    {'n', "line-numbers", nullptr, "begin every line with its line number and a space"},
-    {'c', "stdout", nullptr, "write to standard output, one FILE after another"},
-    {'o', "output-dir", "DIR", "save FILE.txt in DIR (which must exist) instead of beside FILE"},
-    {'r', "recursive", nullptr, "convert the files in and below folders given as FILE"},
-    {'f', "force", nullptr, "convert a FILE whose name ends in .txt too"},
-    {0, "lf", nullptr, "end lines in LF alone instead of CR LF"},
-    {'j', "jobs", "N", "convert N files at once (default: one per processor)"},
-    {'q', "quiet", nullptr, "show no warnings, only errors"},
-    {'v', "verbose", nullptr, "name each FILE.txt written, and what a walk skips"},
-    {'h', "help", nullptr, "show this help"},
-    {'V', "version", nullptr, "show the version"},
+    {Option::LineNumbers, 'n', "line-numbers", nullptr,
+     "begin every line with its line number and a space"},
+    {Option::Stdout, 'c', "stdout", nullptr, "write to standard output, one FILE after another"},
+    {Option::OutputDir, 'o', "output-dir", "DIR",
+     "save FILE.txt in DIR (which must exist) instead of beside FILE"},
+    {Option::Recursive, 'r', "recursive", nullptr,
+     "convert the files in and below folders given as FILE"},
+    {Option::Force, 'f', "force", nullptr, "convert a FILE whose name ends in .txt too"},
+    {Option::Lf, 0, "lf", nullptr, "end lines in LF alone instead of CR LF"},
+    {Option::Jobs, 'j', "jobs", "N", "convert N files at once (default: one per processor)"},
+    {Option::Quiet, 'q', "quiet", nullptr, "show no warnings, only errors"},
+    {Option::Verbose, 'v', "verbose", nullptr, "name each FILE.txt written, and what a walk skips"},
+    {Option::Help, 'h', "help", nullptr, "show this help"},
+    {Option::Version, 'V', "version", nullptr, "show the version"},
 };
 
 bool parseJobs(const std::string& text, unsigned& jobs) {
@@ -35,9 +38,9 @@ ParsedArguments usageError(std::string problem) {
     return parsed;
 }
 
-// The option a long name stands for: the one of that name, else the one it begins. Null
-// with problem set when none or more than one.
-const OptionSpec* findLong(std::string_view name, const std::string& given, std::string& problem) {
+// The option a long name (arg without "--" and any "=value") stands for: the one of that
+// name, else the one it begins. Null with problem set when none or more than one.
+const OptionSpec* findLong(std::string_view name, const std::string& arg, std::string& problem) {
     const OptionSpec* found = nullptr;
     int count = 0;
     std::string candidates;
@@ -51,9 +54,9 @@ const OptionSpec* findLong(std::string_view name, const std::string& given, std:
         }
     }
     if (count == 1) return found;
-    problem = count == 0
-                  ? "unknown option " + shownPath(given)
-                  : "option '" + shownPath(given) + "' is ambiguous; possibilities:" + candidates;
+    problem = count == 0 ? "unknown option " + shownPath(arg)
+                         : "option '--" + shownPath(std::string(name)) +
+                               "' is ambiguous; possibilities:" + candidates;
     return nullptr;
 }
 
@@ -61,39 +64,39 @@ const OptionSpec* findLong(std::string_view name, const std::string& given, std:
 std::string apply(const OptionSpec& option, const std::string& shownName, const std::string& value,
                   ParsedArguments& parsed) {
     Options& options = parsed.options;
-    switch (option.shortName) {
-        case 'n':
+    switch (option.option) {
+        case Option::LineNumbers:
             options.lineNumbers = true;
             break;
-        case 'c':
+        case Option::Stdout:
             options.toStdout = true;
             break;
-        case 'r':
+        case Option::Recursive:
             options.recursive = true;
             break;
-        case 'f':
+        case Option::Force:
             options.force = true;
             break;
-        case 0:
+        case Option::Lf:
             options.lfLineEnds = true;
             break;
-        case 'q':
+        case Option::Quiet:
             options.verbosity = Verbosity::Quiet;
             break;
-        case 'v':
+        case Option::Verbose:
             options.verbosity = Verbosity::Verbose;
             break;
-        case 'h':
+        case Option::Help:
             parsed.request = Request::Help;
             break;
-        case 'V':
+        case Option::Version:
             parsed.request = Request::Version;
             break;
-        case 'o':
+        case Option::OutputDir:
             if (value.empty()) return shownName + " needs a folder";
             options.outputDir = value;
             break;
-        case 'j':
+        case Option::Jobs:
             if (value.empty()) return shownName + " needs a number of files from 1 to 4096";
             if (!parseJobs(value, options.jobs))
                 return shownName + " needs a number of files from 1 to 4096, not '" +
@@ -152,9 +155,7 @@ ParsedArguments parseArguments(const std::vector<std::string>& arguments) {
             const std::size_t equals = arg.find('=');
             const std::string name =
                 arg.substr(2, equals == std::string::npos ? arg.npos : equals - 2);
-            const std::string given = arg.substr(0, equals);
-            const OptionSpec* option =
-                findLong(name, equals == std::string::npos ? arg : given, problem);
+            const OptionSpec* option = findLong(name, arg, problem);
             if (option == nullptr) return usageError(problem);
             const std::string shownName = std::string("--") + option->longName;
             if (option->valueName == nullptr && equals != std::string::npos)

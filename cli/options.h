@@ -31,7 +31,22 @@ struct ParsedArguments {
 // One option of the converter. This table is the one list of them: the parser reads it,
 // --help is made from it, and the tests hold the manual page and the shell completions to
 // what --help shows.
+enum class Option {
+    LineNumbers,
+    Stdout,
+    OutputDir,
+    Recursive,
+    Force,
+    Lf,
+    Jobs,
+    Quiet,
+    Verbose,
+    Help,
+    Version
+};
+
 struct OptionSpec {
+    Option option;
     char shortName;         // 0 for a long option alone
     const char* longName;   // without its "--"
     const char* valueName;  // the value it takes ("N", "DIR"), or nullptr
