@@ -150,6 +150,7 @@ case "${cli[-1]}" in
       "$(printf ' %s\n' '*.S' 'NOPE*.S' '?.S')"
     check "cmd: -j with wildcards" same "$(in_cmd 'z80recode-cli -j 2 -n *.S')" 0
     check "cmd: -j: saved again" same "$(hex glob/B.S.txt)" "35 20 41 0d 0a 0d 0a"
+    check "cmd: /? is the help, not a pattern" same "$(in_cmd 'z80recode-cli /?'):$(head -c 6 glob/out)" "0:usage:"
     ;;
   *)
     # FIFOs and devices.
