@@ -5,18 +5,10 @@
 namespace z80::cli {
 namespace {
 
-bool isSeparator(char c) {
-#ifdef _WIN32
-    return c == '/' || c == '\\';
-#else
-    return c == '/';
-#endif
-}
-
 std::vector<std::string> namesOf(const std::string& path) {
     std::vector<std::string> names(1);
     for (const char c : path) {
-        if (isSeparator(c))
+        if (isPathSeparator(c))
             names.emplace_back();
         else
             names.back() += c;
@@ -24,19 +16,27 @@ std::vector<std::string> namesOf(const std::string& path) {
     return names;
 }
 
-constexpr char kSeparator =
-#ifdef _WIN32
-    '\\';
-#else
-    '/';
-#endif
-
 }  // namespace
+
+bool isPathSeparator(char c) {
+#ifdef _WIN32
+    return c == '/' || c == '\\';
+#else
+    return c == '/';
+#endif
+}
+
+std::string joinedPath(const std::string& folder, const std::string& name) {
+    if (folder.empty() || isPathSeparator(folder.back())) return folder + name;
+#ifdef _WIN32
+    if (folder.back() == ':') return folder + name;  // a drive's current folder
+#endif
+    return folder + kPathSeparator + name;
+}
 
 OutputFolder OutputFolder::open(const std::string& path, std::string& reason) {
     OutputFolder output;
-    output.path_ = path;
-    if (!isSeparator(path.back())) output.path_ += kSeparator;
+    output.path_ = joinedPath(path, "");
     FileError error;
     output.folder_ = Folder::open(output.path_, error);
     if (!output.folder_.isOpen()) reason = textOf(error);
@@ -71,10 +71,10 @@ DecodedTextFile OutputFolder::begin(const std::string& relative, std::string& re
 std::string relativeOutputName(const std::string& givenFile, const std::string& below) {
     if (below.empty()) return givenFile.substr(nameStartOf(givenFile));
     std::string folder = givenFile;
-    while (!folder.empty() && isSeparator(folder.back())) folder.pop_back();
+    while (!folder.empty() && isPathSeparator(folder.back())) folder.pop_back();
     const std::string name = folder.substr(nameStartOf(folder));
-    if (name.empty() || name == "." || name == ".." || name.back() == ':') return below;
-    return name + kSeparator + below;
+    if (name.empty() || name == "." || name == "..") return below;
+    return joinedPath(name, below);
 }
 
 }  // namespace z80::cli

@@ -8,18 +8,6 @@
 namespace z80::cli {
 namespace {
 
-constexpr char kSeparator =
-#ifdef _WIN32
-    '\\';
-#else
-    '/';
-#endif
-
-std::string joined(const std::string& folder, const std::string& name) {
-    if (folder.empty() || folder.back() == '/' || folder.back() == kSeparator) return folder + name;
-    return folder + kSeparator + name;
-}
-
 struct Walk {
     const Options& options;
     std::vector<Source>& sources;
@@ -39,9 +27,8 @@ struct Walk {
             return;
         }
         for (const FolderEntry& entry : entries) {
-            const std::string entryPath = joined(path, entry.name);
-            const std::string entryBelow =
-                below.empty() ? entry.name : below + kSeparator + entry.name;
+            const std::string entryPath = joinedPath(path, entry.name);
+            const std::string entryBelow = joinedPath(below, entry.name);
             switch (entry.kind) {
                 case PathKind::Folder:
                     enter(given, entryPath, entryBelow);

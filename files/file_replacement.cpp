@@ -155,12 +155,12 @@ bool FileReplacement::commit(FileError& error) {
     }
     File previousHeld;  // the file being replaced, freed once the rename is done
     if (replacingFile) previousHeld = folder_.holdForReplacing(targetName_);
-    bool done = file_.close(reason);
-    if (!done) error = {FileErrorKind::System, reason};
-    done =
-        done && folder_.rename(newName_, targetName_, previous_.kind != PathKind::Missing, error);
+    const bool closed = file_.close(reason);
+    if (!closed) error = {FileErrorKind::System, reason};
+    const bool done =
+        closed && folder_.rename(newName_, targetName_, previous_.kind != PathKind::Missing, error);
     previousHeld.close(reason);
-    if (!done && previous_.kind == PathKind::Missing) noteMadeMeanwhile(error);
+    if (closed && !done && previous_.kind == PathKind::Missing) noteMadeMeanwhile(error);
     if (done) {
         registered_.leave();
         newName_.clear();
