@@ -12,10 +12,8 @@ constexpr OptionSpec kOptions[] = {
     {Option::LineNumbers, 'n', "line-numbers", nullptr,
      "begin every line with its line number and a space"},
     {Option::Stdout, 'c', "stdout", nullptr, "write to standard output, one FILE after another"},
-    {Option::OutputDir, 'o', "output-dir", "DIR",
-     "save FILE.txt in DIR (which must exist) instead of beside FILE"},
-    {Option::Recursive, 'r', "recursive", nullptr,
-     "convert the files in and below folders given as FILE"},
+    {Option::OutputDir, 'o', "output-dir", "DIR", "save FILE.txt in DIR, which must exist"},
+    {Option::Recursive, 'r', "recursive", nullptr, "convert the files in and below folders given"},
     {Option::Force, 'f', "force", nullptr, "convert a FILE whose name ends in .txt too"},
     {Option::Lf, 0, "lf", nullptr, "end lines in LF alone instead of CR LF"},
     {Option::Jobs, 'j', "jobs", "N", "convert N files at once (default: one per processor)"},
@@ -114,10 +112,9 @@ std::span<const OptionSpec> optionTable() {
 
 std::string usageText() {
     std::string text =
-        "usage: z80recode-cli [OPTION]... FILE...     decode each FILE and save FILE.txt beside "
-        "it\n"
-        "       z80recode-cli [OPTION]... -c FILE...  write the decoded text to standard output\n"
-        "                                             ('-' reads standard input)\n";
+        "usage: z80recode-cli [OPTION]... FILE...\n"
+        "Decode each FILE and save its text as FILE.txt beside it (or in DIR, -o).\n"
+        "With -c, write the text to standard output instead ('-' reads standard input).\n";
     for (const OptionSpec& option : kOptions) {
         std::string line = option.shortName != 0 ? std::string("  -") + option.shortName + ", "
                                                  : std::string("      ");
