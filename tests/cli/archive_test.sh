@@ -131,6 +131,18 @@ z80recode-cli: src/b/B.S.txt: ends in .txt; skipped"
   "z80recode-cli: src/zlink.S: a link; not followed" | LC_ALL=C sort -t: -k2,2 -s)
 check "-rv run again: in name order, what is skipped noted" same "$rc:$(messages err)" "0:$want"
 
+# A folder that cannot be read fails its own part of the walk only.
+if [ "$(id -u)" = 0 ] || [ "$on_wine" = 1 ]; then
+  echo "skipped: an unreadable folder needs a user that mode bits stop, and Unix modes"
+else
+  make_tree && chmod 000 TREE/src/a
+  (cd TREE && exec "${cli[@]}" -r src) > out 2> err; rc=$?
+  chmod 755 TREE/src/a
+  check "-r, a folder that cannot be read: exit 1, named, the others saved" \
+    same "$rc:$(messages err | head -n1):$(ls TREE/src/b | tr "\n" " ")" \
+    "1:z80recode-cli: src/a: Permission denied:B.S B.S.txt "
+fi
+
 # The FILEs as given with -o and -r: whatever the path to a folder ("..", absolute, ".",
 # a trailing "/"), its tree lands under the folder's own name, or straight in DIR.
 while IFS='|' read -r from args under; do
