@@ -30,6 +30,7 @@ cp RERUN/* WANT/
 while IFS='|' read -r options want_rc want_err want_also; do
   # shellcheck disable=SC2086
   (cd RERUN && exec "${cli[@]}" $options ./*) > out 2> err; rc=$?
+  # shellcheck disable=SC2059 # the table holds printf escapes
   check "run again ${options:-plain}: exit $want_rc, messages" \
     same "$rc:$(messages err)" "$want_rc:$(printf "$want_err")"
   # A FILE.txt converted after all (-f): its own FILE.txt, as -c decodes it.
