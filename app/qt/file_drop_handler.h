@@ -6,6 +6,7 @@
 
 class QDropEvent;
 class QMimeData;
+class QWidget;
 
 // SourceView's drop handler. It takes the drag events of the control it watches before the
 // control sees them, so the text editor's own handling of dragged text never runs: only
@@ -28,6 +29,9 @@ class FileDropHandler : public QObject {
     unsigned allowedActions_;
     bool accepted_ = false;  // the decision of the last drag enter, kept until leave or drop
 };
+
+// Makes a new handler take every drag over control (and its viewport, for a scroll area).
+void installFileDropHandler(QWidget& control, unsigned allowedActions);
 
 // The dropped paths, each the exact bytes of a local file's name, or none unless every item
 // of the URL list is a local file.
