@@ -1,4 +1,4 @@
-#include "app/uri_list.h"
+#include "app/qt/uri_list.h"
 
 #include <optional>
 #include <utility>
