@@ -7,8 +7,10 @@
 
 namespace z80::drop {
 
-// Drop effects, as the drag source sees them.
-enum Effect : unsigned { kNone = 0, kCopy = 1, kMove = 2, kLink = 4 };
+// Drop actions, one bit each: those a drag source allows, those a drop target is registered
+// for (toolkit::enableFileDrop) and the one it answers (the drop effect). The values are
+// OLE's DROPEFFECT_NONE, _COPY, _MOVE and _LINK.
+enum Action : unsigned { kNone = 0, kCopy = 1, kMove = 2, kLink = 4 };
 
 // A drag is accepted when it offers a file list and its source allows copying.
 constexpr bool acceptsDrag(bool offersFileList, unsigned allowedBySource) {

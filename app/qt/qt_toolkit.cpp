@@ -74,7 +74,7 @@ bool startToolkit(const char* programPath) {
 
 void createMainWindow() {
     qt::openMainWindow();
-    enableFileDrop(layout::kSourceView, DropFormat::FileList, DropCopy);
+    enableFileDrop(layout::kSourceView, DropFormat::FileList, drop::kCopy);
 }
 
 int getBoxState(int controlNumber) {
