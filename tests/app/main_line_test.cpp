@@ -62,6 +62,7 @@ Listing fixtureFolder() {
 // Empty, with the reason, where there is none.
 std::string makeSourceThatFailsToRead(const TempDir& dir, std::string& whyNot) {
 #ifdef _WIN32
+    (void)dir;
     if (GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") == nullptr) {
         whyNot = "Windows has no file that opens but cannot be read";
         return {};

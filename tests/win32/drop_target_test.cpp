@@ -1,5 +1,5 @@
 // SourceView's drop handler, driven the way OLE drives it, with data objects of our own;
-// then the whole drop through the main line with every setting of the boxes.
+// then the whole drop through the main line, for what CF_HDROP blocks bring.
 
 #include <gtest/gtest.h>
 
@@ -130,7 +130,8 @@ TEST_F(DropTargetTest, DataThatCannotBeFetchedIsRefusedAtTheDrop) {
 }
 
 // The whole drop as the loop runs it: the handler queues, awaitEvent hands it over,
-// handleFilesDropped decodes, shows and saves.
+// handleFilesDropped decodes, shows and saves. The main line's own cases run as rows of
+// tests/app/main_line_test.cpp; here, what only the Windows drop format and loop bring.
 class DropHandlingTest : public DropTargetTest {
   protected:
     void drop(const std::string& block) {
@@ -153,41 +154,6 @@ class DropHandlingTest : public DropTargetTest {
     const std::string source = test::SourceBuilder().line(10, {0x80, 0x0A, 0xB3}).end().bytes();
 };
 
-TEST_F(DropHandlingTest, EachSettingOfTheBoxes) {
-    struct BoxCase {
-        const char* name;
-        bool lineNumbers;
-        bool autoSave;
-        std::string shown;
-    };
-    const BoxCase cases[] = {
-        {"both clear", false, false, "A\tLD \r\n"},
-        {"line numbers", true, false, "10 A\tLD \r\n"},
-        {"AutoSave", false, true, "A\tLD \r\n"},
-        {"both", true, true, "10 A\tLD \r\n"},
-    };
-    for (const BoxCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        const std::string path = dir.file(std::string(c.name) + ".S");
-        const std::string second = dir.file("SECOND.S");
-        test::writeFile(path, source);
-        test::writeFile(second, source);
-        if (c.lineNumbers) tick(1);
-        if (c.autoSave) tick(4);
-        drop(test::wideDropBlock({win32::toWide(path), win32::toWide(second)}));
-        handleOneDrop();
-        EXPECT_EQ(viewText(), c.shown);
-        EXPECT_EQ(test::fileExists(path + ".txt"), c.autoSave);
-        if (c.autoSave) {
-            EXPECT_EQ(test::readFile(path + ".txt"), c.shown + "\r\n");
-        }
-        EXPECT_FALSE(test::fileExists(second + ".txt"));  // only the first path counts
-        EXPECT_EQ(test::readFile(path), source);
-    }
-}
-
 TEST_F(DropHandlingTest, ANameOutsideTheAnsiCodePageIsDecodedAndSaved) {
     tick(4);
     const std::string path = dir.file("\xE3\x82\xBD\xE3\x83\xBC\xE3\x82\xB9 Bj\xC3\xB6rn.S");
@@ -208,49 +174,6 @@ TEST_F(DropHandlingTest, AMalformedBlockIsAnEmptyListAndChangesNothing) {
     handleOneDrop();
     EXPECT_EQ(viewText(), "kept\r\n");
     EXPECT_FALSE(test::fileExists(path + ".txt"));
-}
-
-TEST_F(DropHandlingTest, ADroppedFolderChangesNothing) {
-    tick(4);
-    toolkit::setSourceText("kept\r\n");
-    const std::string folder = dir.file("FOLDER.S");
-    ASSERT_TRUE(CreateDirectoryW(win32::toWide(folder).c_str(), nullptr));
-    drop(test::wideDropBlock({win32::toWide(folder), win32::toWide(dir.file("X.S"))}));
-    handleOneDrop();
-    EXPECT_EQ(viewText(), "kept\r\n");
-    EXPECT_FALSE(test::fileExists(folder + ".txt"));
-}
-
-TEST_F(DropHandlingTest, ASecondDropReplacesEditsAndTypedTextIsNeverSaved) {
-    tick(4);
-    const std::string path = dir.file("GAME.S");
-    test::writeFile(path, source);
-    drop(test::wideDropBlock({win32::toWide(path)}));
-    handleOneDrop();
-    SetFocus(control(2));
-    SendMessageW(control(2), EM_SETSEL, 0, 0);
-    pressKey('Z');
-    ASSERT_EQ(viewText(), "zA\tLD \r\n");
-    drop(test::wideDropBlock({win32::toWide(path)}));
-    handleOneDrop();
-    EXPECT_EQ(viewText(), "A\tLD \r\n");
-    EXPECT_EQ(test::readFile(path + ".txt"), "A\tLD \r\n\r\n");
-}
-
-// A close request made while a drop waits to be handled ends the loop only after that
-// drop has been shown and saved; the window is still there for shutdown to destroy.
-TEST_F(DropHandlingTest, CloseDuringADropTakesEffectAfterIt) {
-    tick(1);
-    tick(4);
-    const std::string path = dir.file("LAST.S");
-    test::writeFile(path, source);
-    drop(test::wideDropBlock({win32::toWide(path)}));
-    SendMessageW(window(), WM_SYSCOMMAND, SC_CLOSE, 0);
-    runEventLoop();
-    EXPECT_EQ(viewText(), "10 A\tLD \r\n");
-    EXPECT_EQ(test::readFile(path + ".txt"), "10 A\tLD \r\n\r\n");
-    EXPECT_TRUE(IsWindow(window()));
-    EXPECT_FALSE(hasQueuedEvent());
 }
 
 // OLE calls a drop target, and other threads deliver a close request, through messages
