@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // How SourceView's drop handler answers a drag, whatever the toolkit.
@@ -23,7 +24,15 @@ constexpr unsigned effectFor(bool accepted, unsigned allowedBySource) {
     return accepted && (allowedBySource & kCopy) != 0 ? kCopy : kNone;
 }
 
-// The dropped-file list: every path, in the source's order, separated by single line feeds.
+// Whether the dropped-file list can carry a path: one holding a line feed would read as two,
+// the first of them another file's name.
+constexpr bool listCanCarry(std::string_view path) {
+    return path.find('\n') == std::string_view::npos;
+}
+
+// The dropped-file list: the paths in the source's order, separated by single line feeds, up
+// to the first one the list cannot carry. Only the first path counts, so a drop is never
+// refused for what follows it; empty when the first cannot be carried.
 std::string joinDroppedPaths(const std::vector<std::string>& paths);
 
 // The path that is decoded: the list up to its first line feed.

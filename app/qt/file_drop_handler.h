@@ -33,8 +33,8 @@ class FileDropHandler : public QObject {
 // Makes a new handler take every drag over control (and its viewport, for a scroll area).
 void installFileDropHandler(QWidget& control, unsigned allowedActions);
 
-// The dropped paths, each the exact bytes of a local file's name, or none unless every item
-// of the URL list is a local file.
+// The dropped paths, each the exact bytes of a local file's name, up to the first item of
+// the URL list that is not a local file; none when the first is not.
 std::vector<std::string> localFilePaths(const QMimeData& data);
 
 }  // namespace z80::qt
