@@ -1,5 +1,6 @@
 #include <QTest>
 #include <QTimer>
+#include <filesystem>
 
 #include "app/main_line.h"
 #include "tests/qt/window_fixture.h"
@@ -30,6 +31,51 @@ TEST_F(DropHandling, NameThatIsNotUtf8IsDecodedAndSavedBesideItself) {
     handleFilesDropped();
     EXPECT_EQ(sourceView()->toPlainText(), QStringLiteral("A\tLD \nCP (HL)\n"));
     EXPECT_EQ(readFile(name + ".txt"), kText + "\r\n");
+}
+
+// Several items dropped at once, listed as drag sources list them: the first, a local
+// file, is decoded and saved whatever follows it; a first item that names no local file is
+// refused at the drop and changes nothing.
+TEST_F(DropHandling, SeveralItemsDecodeTheFirstLocalFileWhateverFollowsIt) {
+    TempDir dir;
+    const std::string game = dir.file("GAME.S");
+    writeFile(game, kSource);
+    const std::string url = "file://" + game;
+    QTest::mouseClick(box(layout::kAutoSaveBox), Qt::LeftButton);
+    struct Case {
+        const char* what;
+        std::string list;
+        bool decoded;
+    };
+    const Case cases[] = {
+        {"then another scheme", url + "\r\nsmb://server/x.S\r\n", true},
+        {"then a name holding a line feed", url + "\r\nfile://" + dir.file("A%0AB.S"), true},
+        {"then a remote URL and a local file", url + "\nhttps://example.org/B.S\nfile:///B.S",
+         true},
+        {"then another machine's file", url + "\r\nfile://elsewhere.invalid/B.S", true},
+        {"then a folder and a missing file",
+         url + "\r\nfile://" + dir.path().string() + "\r\nfile:///nowhere/X.S", true},
+        {"another scheme first", "smb://server/x.S\r\n" + url, false},
+        {"a name holding a line feed first", "file://" + dir.file("A%0A") + game, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(game + ".txt");
+        toolkit::setSourceText("kept\r\n");
+        const auto data = uriListData(c.list);
+        EXPECT_EQ(dropOn(viewport(), *data), c.decoded);
+        if (c.decoded) {
+            ASSERT_EQ(awaitEvent(), EventKind::FilesDropped);
+            handleFilesDropped();
+        }
+        EXPECT_FALSE(hasQueuedEvent());
+        EXPECT_EQ(sourceView()->toPlainText(),
+                  c.decoded ? QStringLiteral("A\tLD \nCP (HL)\n") : QStringLiteral("kept\n"));
+        EXPECT_EQ(fileExists(game + ".txt"), c.decoded);
+        if (c.decoded) {
+            EXPECT_EQ(readFile(game + ".txt"), kText + "\r\n");
+        }
+    }
 }
 
 // The whole program: start-up, a drop made while the loop waits, a close, exit code 0.

@@ -176,6 +176,44 @@ TEST_F(DropHandlingTest, AMalformedBlockIsAnEmptyListAndChangesNothing) {
     EXPECT_FALSE(test::fileExists(path + ".txt"));
 }
 
+// Several items dropped at once: the first is decoded and saved whatever follows it; a
+// first path the dropped-file list cannot carry (a line feed, which Wine hands over from a
+// Linux name) changes nothing.
+TEST_F(DropHandlingTest, SeveralItemsDecodeTheFirstWhateverFollowsIt) {
+    tick(4);
+    const std::string path = dir.file("GAME.S");
+    test::writeFile(path, source);
+    const std::wstring game = win32::toWide(path);
+    const std::string folder = dir.file("FOLDER");
+    ASSERT_TRUE(CreateDirectoryW(win32::toWide(folder).c_str(), nullptr));
+    std::string cut = test::wideDropBlock({game, L"C:\\B.S"});
+    cut.resize(cut.size() - 2 * sizeof(wchar_t));
+    struct SeveralCase {
+        const char* name;
+        std::string block;
+        bool decoded;
+    };
+    const SeveralCase cases[] = {
+        {"then a share's file", test::wideDropBlock({game, L"\\\\server\\share\\x.S"}), true},
+        {"then a name holding a line feed", test::wideDropBlock({game, L"Z:\\a\nZ:\\b.S"}), true},
+        {"then a folder and a missing file",
+         test::wideDropBlock({game, win32::toWide(folder), L"C:\\nowhere\\X.S"}), true},
+        {"then a path cut off by the block's end", cut, true},
+        {"a line feed in the first path", test::wideDropBlock({L"Z:\\a\n" + game}), false},
+    };
+    for (const SeveralCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeleteFileW(win32::toWide(path + ".txt").c_str());
+        toolkit::setSourceText("kept\r\n");
+        handleMessages();
+        drop(c.block);
+        handleOneDrop();
+        EXPECT_EQ(viewText(), c.decoded ? "A\tLD \r\n" : "kept\r\n");
+        EXPECT_EQ(test::fileExists(path + ".txt"), c.decoded);
+        EXPECT_FALSE(hasQueuedEvent());
+    }
+}
+
 // OLE calls a drop target, and other threads deliver a close request, through messages
 // that are sent, not posted: GetMessage handles them inside its wait. The event they
 // queue must still end the wait at once, not when some unrelated message comes along.
