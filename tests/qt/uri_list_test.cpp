@@ -42,6 +42,20 @@ TEST(UriList, GivesTheExactBytesOfEachLocalNameOrNothing) {
         {"the NUL that ends a C string", std::string("file:///a\r\n\0", 12), {"/a"}},
         {"dot segments go to the file system as they are", "file:///a/../b", {"/a/../b"}},
 
+        // Only the first item counts: whatever follows a local file, its name is given; the
+        // names end before the first item that names none.
+        {"then another scheme", "file:///good\r\nsmb://server/x.S\r\n", {"/good"}},
+        {"then a remote URL", "file:///a\r\nhttps://example.org/b.s\r\n", {"/a"}},
+        {"then a name holding a line feed", "file:///good\r\nfile:///a%0A/etc/passwd", {"/good"}},
+        {"then another host's file", "file:///good\nfile://otherhost/b", {"/good"}},
+        {"then a malformed escape", "file:///good\r\nfile:///b%G1", {"/good"}},
+        {"then a NUL", std::string("file:///good\r\nfile:///b\0x", 25), {"/good"}},
+        {"two local files, then another scheme, then a local file",
+         "file:///a\r\nfile:///b\r\nsmb://s/c\r\nfile:///d",
+         {"/a", "/b"}},
+        {"another scheme first", "smb://server/x.S\r\nfile:///good", {}},
+        {"a name holding a line feed first", "file:///a%0Ab\r\nfile:///good", {}},
+
         {"empty", "", {}},
         {"only comments", "# file:///a\r\n", {}},
         {"another host", "file://otherhost/a", {}},
@@ -63,33 +77,6 @@ TEST(UriList, GivesTheExactBytesOfEachLocalNameOrNothing) {
         {"a NUL inside the list", std::string("file:///a\0\r\nfile:///b", 21), {}},
         {"a CR inside a line", "file:///a\rfile:///b", {}},
         {"a tab inside a line", "file:///a\tb", {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(localPathsOfUriList(c.list, "myhost"), c.paths);
-    }
-}
-
-// Only the first item counts: whatever follows a local file, its name is given; the names
-// end before the first item that names none.
-TEST(UriList, WhatFollowsTheFirstLocalFileNeverRefusesIt) {
-    struct Case {
-        const char* what;
-        std::string list;
-        Paths paths;
-    };
-    const Case cases[] = {
-        {"then another scheme", "file:///good\r\nsmb://server/x.S\r\n", {"/good"}},
-        {"then a remote URL", "file:///a\r\nhttps://example.org/b.s\r\n", {"/a"}},
-        {"then a name holding a line feed", "file:///good\r\nfile:///a%0A/etc/passwd", {"/good"}},
-        {"then another host's file", "file:///good\nfile://otherhost/b", {"/good"}},
-        {"then a malformed escape", "file:///good\r\nfile:///b%G1", {"/good"}},
-        {"then a NUL", std::string("file:///good\r\nfile:///b\0x", 25), {"/good"}},
-        {"two local files, then another scheme, then a local file",
-         "file:///a\r\nfile:///b\r\nsmb://s/c\r\nfile:///d",
-         {"/a", "/b"}},
-        {"another scheme first", "smb://server/x.S\r\nfile:///good", {}},
-        {"a name holding a line feed first", "file:///a%0Ab\r\nfile:///good", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
