@@ -126,6 +126,8 @@ void PrintTo(const MainLineCase& c, std::ostream* out) {
 constexpr int kLines = layout::kLineNumbersBox;
 constexpr int kSave = layout::kAutoSaveBox;
 
+// A row that needs something new of the window (a read that stalls, say) adds a kind of
+// step above and, where each toolkit does it its own way, a method to MainLineDriver.
 const MainLineCase kCases[] = {
     // The boxes are read at the drop; only the first path counts.
     {"BothBoxesClear", {dropAndHandle({"GAME.S", "OTHER.S"})}, kGameText, {}},
