@@ -58,10 +58,11 @@ void clickBox(int controlNumber) {
 unsigned dropFiles(const std::vector<std::string>& paths, unsigned allowedBySource) {
     if (!window.sourceViewTakesDrops) return drop::kNone;
     // The drag enter's decision, then the drop's answer: the rules the real handlers keep.
+    std::string list = drop::joinDroppedPaths(paths);
     const unsigned allowed = allowedBySource & window.dropActions;
-    const bool accepted = drop::acceptsDrag(!paths.empty(), allowed);
+    const bool accepted = drop::acceptsDrag(!list.empty(), allowed);
     const unsigned effect = drop::effectFor(accepted, allowed);
-    if (effect == drop::kCopy) queueEvent(EventKind::FilesDropped, drop::joinDroppedPaths(paths));
+    if (effect == drop::kCopy) queueEvent(EventKind::FilesDropped, std::move(list));
     return effect;
 }
 

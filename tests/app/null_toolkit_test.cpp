@@ -86,6 +86,7 @@ TEST(HeadlessMainLine, TheDropHandlerTakesOnlyFileListsThatMayBeCopied) {
         {"move only", {"/A.S"}, drop::kMove, drop::kNone},
         {"link only", {"/A.S"}, drop::kLink, drop::kNone},
         {"no files", {}, drop::kCopy, drop::kNone},
+        {"a first name the list cannot carry", {"/A\n/B.S", "/C.S"}, drop::kCopy, drop::kNone},
     };
     clearEventQueue();
     toolkit::createMainWindow();
