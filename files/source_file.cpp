@@ -10,8 +10,9 @@
 namespace z80 {
 namespace {
 
-// The size the source is read in: one page, which every file system serves well.
-constexpr std::size_t kReadSize = 4096;
+// The source is read in the decoder's blocks: one page, which every file system serves
+// well.
+constexpr std::size_t kReadSize = kSourceBlockSize;
 
 // Room for the text of a source of inputSize bytes, so that a typical file is decoded
 // without the text being copied as it grows. Untouched room costs no memory.
