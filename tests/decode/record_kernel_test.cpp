@@ -118,6 +118,9 @@ TEST(KernelTable, BestFirstThePlainLoopLast) {
 #if defined(__x86_64__)
     EXPECT_EQ(names, (std::vector<std::string>{"AVX2", "SSE2", "scalar"}));
     EXPECT_NE(best.decodeRecords, &decodeRecordsScalar) << "every x86-64 has SSE2";
+#elif defined(__aarch64__)
+    EXPECT_EQ(names, (std::vector<std::string>{"NEON", "scalar"}));
+    EXPECT_EQ(best.decodeRecords, &decodeRecordsNeon) << "every AArch64 has NEON";
 #elif defined(__wasm_simd128__)
     EXPECT_EQ(names, (std::vector<std::string>{"SIMD128", "scalar"}));
 #elif defined(__wasm__)
