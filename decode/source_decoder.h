@@ -6,7 +6,7 @@
 #include <string>
 
 #include "decode/decoded_text.h"
-#include "decode/record_kernel.h"
+#include "decode/kernel_table.h"
 
 namespace z80 {
 
@@ -18,7 +18,8 @@ using TextSink = std::function<bool(const char* data, std::size_t size)>;
 // whatever the size of the source. Knows nothing of where the bytes come from.
 class SourceDecoder {
   public:
-    SourceDecoder(bool includeLineNumbers, TextSink sink);
+    // Decodes with kernel, a row of builtKernels() that runs here.
+    SourceDecoder(bool includeLineNumbers, TextSink sink, RecordKernel kernel = bestKernel());
     ~SourceDecoder();
     SourceDecoder(const SourceDecoder&) = delete;
     SourceDecoder& operator=(const SourceDecoder&) = delete;
@@ -45,8 +46,8 @@ class SourceDecoder {
     void reserve(std::size_t room);
 
     TextSink sink_;
-    const SlotTables& tables_;
-    const RecordKernel kernel_;  // chosen once per decode
+    const PackedTextTables& tables_;
+    const DecodeRecordsFunction decodeRecords_;
     RecordState state_;
     std::size_t used_ = 0;
     bool refused_ = false;
@@ -69,8 +70,9 @@ struct DecodeResult {
     std::string reason;           // why, when status is not Decoded
 };
 
-// Decodes a whole source already in memory, in the same 4096-byte blocks a file is read
-// in (for tests, fuzzing and small sources).
-DecodeResult decodeSourceBytes(const std::string& bytes, bool includeLineNumbers);
+// Decodes a whole source already in memory, in the same blocks a file is read in (for
+// tests, fuzzing and small sources).
+DecodeResult decodeSourceBytes(const std::string& bytes, bool includeLineNumbers,
+                               RecordKernel kernel = bestKernel());
 
 }  // namespace z80

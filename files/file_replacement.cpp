@@ -147,14 +147,16 @@ bool FileReplacement::commit(FileError& error) {
         error = {FileErrorKind::System, reason};
         return false;
     }
+    File previousHeld;  // the file being replaced, freed once the rename is done
+    if (replacingFile) previousHeld = folder_.holdForReplacing(targetName_);
     // An unnamed file that replaces another gets a name of its own only for the instant
-    // before the rename: no rename replaces a name with a file that has none.
+    // before the rename: no rename replaces a name with a file that has none. Only the
+    // close, where a network file system reports a failed write, runs in that instant;
+    // a process killed outright there leaves the named file behind.
     if (newName_.empty() && !nameNewFile(false, error)) {
         discard();
         return false;
     }
-    File previousHeld;  // the file being replaced, freed once the rename is done
-    if (replacingFile) previousHeld = folder_.holdForReplacing(targetName_);
     const bool closed = file_.close(reason);
     if (!closed) error = {FileErrorKind::System, reason};
     const bool done =

@@ -10,8 +10,9 @@
 namespace z80 {
 namespace {
 
-// The size the source is read in: one page, which every file system serves well.
-constexpr std::size_t kReadSize = 4096;
+// The source is read in the decoder's blocks: one page, which every file system serves
+// well.
+constexpr std::size_t kReadSize = kSourceBlockSize;
 
 // Room for the text of a source of inputSize bytes, so that a typical file is decoded
 // without the text being copied as it grows. Untouched room costs no memory.
@@ -28,13 +29,13 @@ void reserveText(DecodedText& text, std::int64_t inputSize) {
 // Decodes a file just opened; one that could not be opened (its reason in result) is
 // reported as such.
 DecodeResult decodeOpenFile(File& file, bool includeLineNumbers, const TextSink& sink,
-                            DecodeResult result) {
+                            RecordKernel kernel, DecodeResult result) {
     if (!file.isOpen()) {
         result.status = DecodeStatus::CannotOpen;
         return result;
     }
     try {
-        SourceDecoder decoder(includeLineNumbers, sink);
+        SourceDecoder decoder(includeLineNumbers, sink, kernel);
         std::array<std::uint8_t, kReadSize> block;
         for (;;) {
             const std::ptrdiff_t got = file.read(block.data(), block.size(), result.reason);
@@ -62,13 +63,14 @@ DecodeResult decodeOpenFile(File& file, bool includeLineNumbers, const TextSink&
 }  // namespace
 
 DecodeResult decodeSourceFile(const std::string& path, bool includeLineNumbers,
-                              const TextSink& sink) {
+                              const TextSink& sink, RecordKernel kernel) {
     DecodeResult result;
     File file = File::openSourceForReading(path, result.reason);
-    return decodeOpenFile(file, includeLineNumbers, sink, std::move(result));
+    return decodeOpenFile(file, includeLineNumbers, sink, kernel, std::move(result));
 }
 
-DecodeResult decodeSourceFile(const std::string& path, bool includeLineNumbers) {
+DecodeResult decodeSourceFile(const std::string& path, bool includeLineNumbers,
+                              RecordKernel kernel) {
     DecodeResult result;
     File file = File::openSourceForReading(path, result.reason);
     DecodedText text;
@@ -79,7 +81,7 @@ DecodeResult decodeSourceFile(const std::string& path, bool includeLineNumbers) 
             text.append(data, size);
             return true;
         },
-        std::move(result));
+        kernel, std::move(result));
     result.text = std::move(text);
     return result;
 }
@@ -87,7 +89,7 @@ DecodeResult decodeSourceFile(const std::string& path, bool includeLineNumbers) 
 DecodeResult decodeStandardInput(bool includeLineNumbers, const TextSink& sink) {
     DecodeResult result;
     File input = File::standardInput(result.reason);
-    return decodeOpenFile(input, includeLineNumbers, sink, std::move(result));
+    return decodeOpenFile(input, includeLineNumbers, sink, bestKernel(), std::move(result));
 }
 
 }  // namespace z80

@@ -92,6 +92,7 @@ check "URL with an escaped NUL refused" same "$(drag "$drag_source" $view_x $vie
 check "refused drags saved nothing" absent "$saved"
 check "refused drags left the file" cmp -s "$dropped" "$work/BORDER.S"
 
+check_several_items "$drag_source" $view_x $view_y "$dropped" "$saved" "$work/want.txt"
 check_shift_held_drag "$drag_source" $view_x $view_y "$dropped" "$work/BORDER.S" "$saved"
 check_close_request "$wid" "$app_pid"
 
