@@ -251,4 +251,4 @@ say "$(in_root lintian --version):"
 sed 's/^/  /' <<< "$tags"
 
 say "all done in $((SECONDS - started)) s"
-finish "deb_install ($suite)"
+finish "deb_install ($suite, $arch)"
