@@ -5,7 +5,8 @@
 #   scripts/install-deps.sh            everything (Linux app, tests, Windows cross build)
 #   scripts/install-deps.sh linux      only what the Linux build, the page and their tests need
 #   scripts/install-deps.sh web        only what the page (WebAssembly) and its tests need
-#   scripts/install-deps.sh arm64      the Linux part and the arm64 cross build (below)
+#   scripts/install-deps.sh arm64      the Linux build and the arm64 cross build (below; not
+#                                      part of "all": scripts/test.sh asks for it itself)
 # The page's tests also take npm packages, at the versions of tests/web/package-lock.json.
 set -euo pipefail
 
@@ -42,7 +43,7 @@ case "${1:-all}" in
   linux) want=("${linux_pkgs[@]}" "${web_pkgs[@]}") ;;
   web) want=("${web_pkgs[@]}") ;;
   arm64) want=("${linux_pkgs[@]}" "${arm64_pkgs[@]}") ;;
-  all) want=("${linux_pkgs[@]}" "${web_pkgs[@]}" "${windows_pkgs[@]}" "${arm64_pkgs[@]}") ;;
+  all) want=("${linux_pkgs[@]}" "${web_pkgs[@]}" "${windows_pkgs[@]}") ;;
   *) echo "usage: $0 [linux|web|arm64|all]" >&2; exit 2 ;;
 esac
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -102,5 +103,4 @@ arm64_root() {
 }
 
 install_missing "${want[@]}"
-case "${1:-all}" in arm64 | all) arm64_root ;; esac
-case "${1:-all}" in arm64) ;; *) npm_packages ;; esac
+if [ "${1:-all}" = arm64 ]; then arm64_root; else npm_packages; fi
