@@ -202,6 +202,9 @@ esac
 
 on_wine=0
 case "${cli[-1]}" in *.exe) on_wine=1 ;; esac
+# Under qemu-user (the arm64 build's emulator, cmake/arm64-run.sh).
+on_qemu=0
+case "${cli[0]}" in *arm64-run.sh | *qemu-*) on_qemu=1 ;; esac
 # A source of 2^DOUBLINGS lines of 100 LDIR each, and the text it is saved as.
 write_ldir_source() {  # write_ldir_source SOURCE DOUBLINGS [TEXT]
   local line
@@ -249,6 +252,9 @@ thread_uid=$((1500000000 + $$))
 thread_user=(setpriv "--reuid=$thread_uid" "--regid=$thread_uid" --clear-groups)
 if [ "$on_wine" = 1 ]; then
   echo "skipped under Wine: its own server and threads count against a process limit"
+elif [ "$on_qemu" = 1 ]; then
+  echo "skipped under qemu-user: qemu starts threads of its own for the program, which a" \
+    "process limit refuses before the converter runs"
 elif [ "$(id -u)" = 0 ] && ! why=$("${thread_user[@]}" true 2>&1); then
   # Root itself is never held to the limit.
   echo "skipped: the thread limit needs a user id of its own: ${why:-setpriv failed}"

@@ -12,7 +12,7 @@ DESTDIR=$root cmake --install "$build" --prefix /usr > "$work/install.log" 2>&1 
   { cat "$work/install.log" >&2; echo "FAIL: cmake --install" >&2; exit 1; }
 share=$root/usr/share
 options_of() { grep -oE -- '(^|[ ,])--?[a-zA-Z][-a-zA-Z]*' | tr -d ' ,' | LC_ALL=C sort -u; }
-help=$("$cli" --help | options_of)
+help=$("${emulator[@]}" "$cli" --help | options_of)
 check "--help lists options" test "$(wc -l <<< "$help")" -gt 10
 
 # bash: bash-completion loads it on first use from XDG_DATA_DIRS, as it does the files of

@@ -17,6 +17,7 @@
 #include "tests/support/test_files.h"
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -134,8 +135,12 @@ TEST(SafeSaving, FileTxtMadeMeanwhileIsNotReplaced) {
     ASSERT_TRUE(output.isOpen()) << textOf(error);
     ASSERT_TRUE(output.write(kSaved.data(), kSaved.size(), error)) << textOf(error);
     const Listing whileWritten = listFolder(dir);
-#ifdef __linux__
-    EXPECT_EQ(whileWritten, Listing{});
+#ifdef O_TMPFILE
+    // An unnamed file is only linked into place through /proc, which a chroot may lack:
+    // without it the new file has a name of its own.
+    if (::access("/proc/self/fd", F_OK) == 0) {
+        EXPECT_EQ(whileWritten, Listing{});
+    }
 #endif
     EXPECT_EQ(whileWritten.count("NEW.S.txt"), 0u);
     test::writeFile(target, "theirs");

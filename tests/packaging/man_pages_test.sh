@@ -24,7 +24,9 @@ page_options() {
     sed -n '/^OPTIONS/,/^[A-Z]/p' | grep -E '^ {7}-' | grep -oE -- '(^|[ ,])--?[a-zA-Z][-a-zA-Z]*' |
     tr -d ' ,' | sort -u
 }
-help_options() { "$cli" --help | grep -oE -- '(^|[ ,])--?[a-zA-Z][-a-zA-Z]*' | tr -d ' ,' | sort -u; }
+help_options() {
+  "${emulator[@]}" "$cli" --help | grep -oE -- '(^|[ ,])--?[a-zA-Z][-a-zA-Z]*' | tr -d ' ,' | sort -u
+}
 help=$(help_options) page=$(page_options)
 check "--help names options" test -n "$help"
 for option in $help; do
@@ -34,7 +36,7 @@ for option in $page; do
   check "z80recode-cli --help names $option" grep -qx -- "$option" <<< "$help"
 done
 check "z80recode-cli(1) is for this version" \
-  grep -q "\"z80recode $("$cli" --version | cut -d' ' -f2)\"" "$mandir/z80recode-cli.1"
+  grep -q "\"z80recode $("${emulator[@]}" "$cli" --version | cut -d' ' -f2)\"" "$mandir/z80recode-cli.1"
 
 # The window takes no options; its page names the boxes by their labels.
 for label in $(sed -n 's/^constexpr const char\* k\(LineNumbers\|AutoSave\)Text = "\(.*\)";/\2/p' "$layout" | tr ' ' '_'); do

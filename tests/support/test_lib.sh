@@ -4,6 +4,11 @@
 
 work=$(mktemp -d)
 pids=()
+# The build's own programs start through its emulator where they cannot run here: ctest
+# hands the tests that start several of them Z80_EMULATOR (CMAKE_CROSSCOMPILING_EMULATOR,
+# cmake/arm64-run.sh in the arm64 build); unset in a native build.
+emulator=()
+[ -z "${Z80_EMULATOR:-}" ] || emulator=("$Z80_EMULATOR")
 failures=0 passes=0
 
 cleanup() {
@@ -88,7 +93,7 @@ write_border_text() {  # write_border_text FILE [--line-numbers]
 # DRAG_DROP_TIME names a file that gets the moment of the drop (seconds since 1970).
 drag() {
   local source=$1 tx=$2 ty=$3 pause=${DRAG_PAUSE:-0.3}; shift 3
-  "$source" --at 20,20 --size 120x60 --timeout 30 "$@" > "$work/drag.out" 2> "$work/drag.err" &
+  "${emulator[@]}" "$source" --at 20,20 --size 120x60 --timeout 30 "$@" > "$work/drag.out" 2> "$work/drag.err" &
   local spid=$!
   waitfor 10 grep -q '^ready' "$work/drag.out" || { echo "drag source did not start" >&2; kill $spid; return; }
   xdotool mousemove 80 50; sleep 0.2
