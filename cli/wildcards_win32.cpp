@@ -39,7 +39,9 @@ std::vector<std::wstring> expandWildcards(int argc, wchar_t** argv) {
     std::vector<std::wstring> expanded;
     for (const CommandArgument& argument : split) {
         std::vector<std::wstring> files;
-        if (argument.hasWildcards) files = matchingFiles(argument.text);
+        // "/?" asks for the help, as it does of every Windows program: not a pattern for
+        // one-letter files at the root of the drive.
+        if (argument.hasWildcards && argument.text != L"/?") files = matchingFiles(argument.text);
         if (files.empty())
             expanded.push_back(argument.text);
         else

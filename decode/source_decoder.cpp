@@ -4,16 +4,13 @@
 #include <new>
 #include <utility>
 
-#include "decode/slot_tables.h"
+#include "decode/packed_text.h"
 
 namespace z80 {
 namespace {
 
-// The kernels take at most this much at a time, so that their output room stays small.
-constexpr std::size_t kBlockSize = 4096;
-
 constexpr std::align_val_t kBufferAlignment{4096};
-static_assert(DecoderBuffer::kSize >= kernelRoomFor(kBlockSize) + 32);
+static_assert(DecoderBuffer::kSize >= kernelRoomFor(kSourceBlockSize) + 32);
 
 }  // namespace
 
@@ -35,10 +32,11 @@ DecoderBuffer& DecoderBuffer::operator=(DecoderBuffer&& other) noexcept {
     return *this;
 }
 
-SourceDecoder::SourceDecoder(bool includeLineNumbers, TextSink sink, DecoderBuffer* buffer)
+SourceDecoder::SourceDecoder(bool includeLineNumbers, TextSink sink, RecordKernel kernel,
+                             DecoderBuffer* buffer)
     : sink_(std::move(sink)),
-      tables_(buildSlotTables()),
-      kernel_(activeRecordKernel()),
+      tables_(buildPackedTextTables()),
+      decodeRecords_(kernel.decodeRecords),
       buffer_(buffer != nullptr ? buffer->data() : ownBuffer_.emplace().data()) {
     state_.includeLineNumbers = includeLineNumbers;
 }
@@ -56,13 +54,13 @@ void SourceDecoder::reserve(std::size_t room) {
 
 void SourceDecoder::decodeBlock(const std::uint8_t* bytes, std::size_t count) {
     reserve(kernelRoomFor(count));
-    char* out = kernel_(tables_, state_, bytes, count, buffer_ + used_);
+    char* out = decodeRecords_(tables_, state_, bytes, count, buffer_ + used_);
     used_ = static_cast<std::size_t>(out - buffer_);
 }
 
 bool SourceDecoder::feed(const std::uint8_t* bytes, std::size_t count) {
     while (count > 0 && !refused_ && state_.where != RecordPlace::Ended) {
-        const std::size_t n = std::min(count, kBlockSize);
+        const std::size_t n = std::min(count, kSourceBlockSize);
         decodeBlock(bytes, n);
         bytes += n;
         count -= n;
@@ -78,13 +76,17 @@ void SourceDecoder::finish() {
     flush();
 }
 
-DecodeResult decodeSourceBytes(const std::string& bytes, bool includeLineNumbers) {
+DecodeResult decodeSourceBytes(const std::string& bytes, bool includeLineNumbers,
+                               RecordKernel kernel) {
     DecodeResult result;
     result.text.reserve(bytes.size() * 2 + 64);
-    SourceDecoder decoder(includeLineNumbers, [&result](const char* data, std::size_t size) {
-        result.text.append(data, size);
-        return true;
-    });
+    SourceDecoder decoder(
+        includeLineNumbers,
+        [&result](const char* data, std::size_t size) {
+            result.text.append(data, size);
+            return true;
+        },
+        kernel);
     decoder.feed(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     decoder.finish();
     result.lineCount = decoder.lineCount();

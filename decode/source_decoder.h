@@ -7,7 +7,7 @@
 #include <string>
 
 #include "decode/decoded_text.h"
-#include "decode/record_kernel.h"
+#include "decode/kernel_table.h"
 
 namespace z80 {
 
@@ -44,7 +44,9 @@ class DecoderBuffer {
 // none.
 class SourceDecoder {
   public:
-    SourceDecoder(bool includeLineNumbers, TextSink sink, DecoderBuffer* buffer = nullptr);
+    // Decodes with kernel, a row of builtKernels() that runs here.
+    SourceDecoder(bool includeLineNumbers, TextSink sink, RecordKernel kernel = bestKernel(),
+                  DecoderBuffer* buffer = nullptr);
     ~SourceDecoder();
     SourceDecoder(const SourceDecoder&) = delete;
     SourceDecoder& operator=(const SourceDecoder&) = delete;
@@ -71,8 +73,8 @@ class SourceDecoder {
     void reserve(std::size_t room);
 
     TextSink sink_;
-    const SlotTables& tables_;
-    const RecordKernel kernel_;  // chosen once per decode
+    const PackedTextTables& tables_;
+    const DecodeRecordsFunction decodeRecords_;
     RecordState state_;
     std::size_t used_ = 0;
     bool refused_ = false;
@@ -90,8 +92,9 @@ struct DecodeResult {
     bool sinkRefused = false;     // the sink refused a piece of text; decoding stopped there
 };
 
-// Decodes a whole source already in memory, in the same 4096-byte blocks a file is read
-// in (for tests, fuzzing and small sources).
-DecodeResult decodeSourceBytes(const std::string& bytes, bool includeLineNumbers);
+// Decodes a whole source already in memory, in the same blocks a file is read in (for
+// tests, fuzzing and small sources).
+DecodeResult decodeSourceBytes(const std::string& bytes, bool includeLineNumbers,
+                               RecordKernel kernel = bestKernel());
 
 }  // namespace z80

@@ -17,13 +17,22 @@ DecodedTextFile DecodedTextFile::begin(const std::string& sourcePath, Durability
     return file;
 }
 
+DecodedTextFile DecodedTextFile::begin(Folder folder, const std::string& name,
+                                       const std::string& path, Durability durability,
+                                       FileError& error) {
+    DecodedTextFile file;
+    file.output_ = FileReplacement::begin(std::move(folder), name, path, durability, error);
+    return file;
+}
+
 bool DecodedTextFile::write(const void* data, std::size_t size, FileError& error) {
     return output_.write(data, size, error);
 }
 
-bool DecodedTextFile::save(FileError& error) {
+bool DecodedTextFile::save(FileError& error, LineEnd lineEnd) {
     static constexpr char kLineEnd[] = {'\r', '\n'};
-    return output_.write(kLineEnd, sizeof kLineEnd, error) && output_.commit(error);
+    const std::size_t length = lineEnd == LineEnd::CrLf ? 2 : 1;  // LF: the last byte alone
+    return output_.write(kLineEnd + 2 - length, length, error) && output_.commit(error);
 }
 
 ExportResult exportDecodedText(const std::string& droppedPath, const DecodedText& text) {

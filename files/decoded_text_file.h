@@ -31,14 +31,23 @@ class DecodedTextFile {
     static DecodedTextFile begin(const std::string& sourcePath, Durability durability,
                                  FileError& error);
 
+    // The same for FILE.txt named name in folder, opened by the caller (a folder inside
+    // the converter's output folder); path is what path() shows of it.
+    static DecodedTextFile begin(Folder folder, const std::string& name, const std::string& path,
+                                 Durability durability, FileError& error);
+
     bool isOpen() const { return output_.isOpen(); }
     const std::string& path() const { return output_.targetPath(); }
 
     bool write(const void* data, std::size_t size, FileError& error);
 
-    // Ends the text with one more CR LF and gives it FILE.txt's name. False, with the
+    // How the text's lines end: CR LF as decoded, or LF alone where the caller has taken
+    // the CRs out (for git and Unix tools); the one more line end save() adds is the same.
+    enum class LineEnd { CrLf, Lf };
+
+    // Ends the text with one more line end and gives it FILE.txt's name. False, with the
     // earlier FILE.txt as it was, when a step fails (error says why).
-    bool save(FileError& error);
+    bool save(FileError& error, LineEnd lineEnd = LineEnd::CrLf);
 
   private:
     FileReplacement output_;

@@ -19,6 +19,10 @@ std::string textOf(const FileError& error) {
             return "Read-only file system";
         case FileErrorKind::OutOfMemory:
             return "not enough memory for the decoded text";
+        case FileErrorKind::MadeMeanwhile:
+            return "made by another program meanwhile; not replaced";
+        case FileErrorKind::NotAName:
+            return "not a name to save under the output folder";
         case FileErrorKind::None:
             break;
     }

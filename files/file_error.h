@@ -16,14 +16,16 @@ enum class FileErrorKind {
     ReadOnlyFile,        // a file this user may not write
     ReadOnlyFileSystem,  // the whole file system takes no writes
     OutOfMemory,         // no room for the decoded text
+    MadeMeanwhile,       // a file that was missing appeared while its replacement was written
+    NotAName,            // "", "." or "..": no name to save a file under inside a folder
 };
 
 enum class FileOperation {
     None,
     Inspect,         // looking at what a path names (stat, GetFileAttributes)
     Open,            // a source, a folder, a standard stream
-    Read,            // reading a source
-    Create,          // a new file
+    Read,            // reading a source or what a folder holds
+    Create,          // a new file or folder
     Write,           // writing a new file or standard output
     SetPermissions,  // giving a new file the bits (attributes) of the one it replaces
     Sync,            // waiting until a new file is on the storage

@@ -53,13 +53,20 @@ FileReplacement& FileReplacement::operator=(FileReplacement&& other) noexcept {
 
 FileReplacement FileReplacement::begin(const std::string& targetPath, Durability durability,
                                        FileError& error) {
+    const std::size_t start = nameStartOf(targetPath);
+    // Opened once: every later step is taken in this folder, wherever it is moved.
+    Folder folder = Folder::open(targetPath.substr(0, start), error);
+    return begin(std::move(folder), targetPath.substr(start), targetPath, durability, error);
+}
+
+FileReplacement FileReplacement::begin(Folder targetFolder, const std::string& targetName,
+                                       const std::string& targetPath, Durability durability,
+                                       FileError& error) {
     FileReplacement replacement;
     replacement.targetPath_ = targetPath;
     replacement.durability_ = durability;
-    const std::size_t start = nameStartOf(targetPath);
-    replacement.targetName_ = targetPath.substr(start);
-    // Opened once: every later step is taken in this folder, wherever it is moved.
-    replacement.folder_ = Folder::open(targetPath.substr(0, start), error);
+    replacement.targetName_ = targetName;
+    replacement.folder_ = std::move(targetFolder);
     const Folder& folder = replacement.folder_;
     PathInfo& previous = replacement.previous_;
     if (!folder.isOpen() || !folder.inspect(replacement.targetName_, previous, error))
@@ -124,6 +131,7 @@ bool FileReplacement::commit(FileError& error) {
     }
     if (newName_.empty() && previous_.kind == PathKind::Missing) {
         if (!folder_.link(file_, targetName_, error)) {
+            noteMadeMeanwhile(error);
             discard();
             return false;
         }
@@ -133,19 +141,22 @@ bool FileReplacement::commit(FileError& error) {
         folder_.remove(targetName_);
         return false;
     }
+    File previousHeld;  // the file being replaced, freed once the rename is done
+    if (replacingFile) previousHeld = folder_.holdForReplacing(targetName_);
     // An unnamed file that replaces another gets a name of its own only for the instant
-    // before the rename: no rename replaces a name with a file that has none.
+    // before the rename: no rename replaces a name with a file that has none. Only the
+    // close, where a network file system reports a failed write, runs in that instant;
+    // a process killed outright there leaves the named file behind.
     if (newName_.empty() && !nameNewFile(false, error)) {
         discard();
         return false;
     }
-    File previousHeld;  // the file being replaced, freed once the rename is done
-    if (replacingFile) previousHeld = folder_.holdForReplacing(targetName_);
+    const bool closed = file_.close(error);
     const bool done =
-        file_.close(error) &&
-        folder_.rename(newName_, targetName_, previous_.kind != PathKind::Missing, error);
+        closed && folder_.rename(newName_, targetName_, previous_.kind != PathKind::Missing, error);
     FileError ignored;  // only a help: the rename is done or failed already
     previousHeld.close(ignored);
+    if (closed && !done && previous_.kind == PathKind::Missing) noteMadeMeanwhile(error);
     if (done) {
         registered_.unregister();
         newName_.clear();
@@ -153,6 +164,15 @@ bool FileReplacement::commit(FileError& error) {
         discard();
     }
     return done;
+}
+
+// A name refused that was free at begin(): if something has it now, another program made
+// it meanwhile, and saying so tells more than the system's "File exists".
+void FileReplacement::noteMadeMeanwhile(FileError& error) const {
+    PathInfo now;
+    FileError ignored;
+    if (folder_.inspect(targetName_, now, ignored) && now.kind != PathKind::Missing)
+        error = {FileErrorKind::MadeMeanwhile, 0, error.operation};
 }
 
 void FileReplacement::discard() {

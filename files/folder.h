@@ -61,6 +61,11 @@ class Folder {
 
     bool isOpen() const { return handle_ != kNoHandle; }
 
+    // Opens the folder name inside this one, made first where make asks for it and it is
+    // missing. Never through a link: a link named name is refused, so that nothing opened
+    // this way can lead out of the folder it began in. "." opens this folder once more.
+    Folder openInside(const std::string& name, bool make, FileError& error) const;
+
     // Whether the file system the folder is on takes no writes at all (mounted read-only,
     // a write-protected medium); false when the system cannot tell.
     bool isOnReadOnlyFileSystem() const;

@@ -45,6 +45,31 @@ Folder Folder::open(const std::string& path, FileError& error) {
     return folder;
 }
 
+Folder Folder::openInside(const std::string& name, bool make, FileError& error) const {
+    const int fd = static_cast<int>(handle_);
+    // A folder another job has just made is as good as one made here.
+    if (make && ::mkdirat(fd, name.c_str(), 0777) != 0 && errno != EEXIST) {
+        error = errorOf(errno, FileOperation::Create);
+        return Folder();
+    }
+    // O_NOFOLLOW: a link named name fails (ELOOP, or ENOTDIR with O_PATH) instead of
+    // being followed.
+#ifdef O_PATH
+    constexpr int kAccess = O_PATH;
+#else
+    constexpr int kAccess = O_RDONLY;
+#endif
+    const int inside =
+        ::openat(fd, name.c_str(), kAccess | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    Folder folder;
+    if (inside < 0) {
+        error = errorOf(errno == ELOOP ? ENOTDIR : errno, FileOperation::Open);
+        return folder;
+    }
+    folder.handle_ = inside;
+    return folder;
+}
+
 bool Folder::isOnReadOnlyFileSystem() const {
     struct statvfs info {};
     return ::fstatvfs(static_cast<int>(handle_), &info) == 0 && (info.f_flag & ST_RDONLY) != 0;

@@ -46,6 +46,45 @@ Folder Folder::open(const std::string& path, FileError& error) {
     return folder;
 }
 
+Folder Folder::openInside(const std::string& name, bool make, FileError& error) const {
+    Folder folder;
+    // "." is this folder again, a link itself or not: the caller holds it already.
+    const bool self = name == ".";
+    std::wstring wide;
+    if (!win32::toWidePath(path_ + name, wide, error, FileOperation::Open)) return folder;
+    if (make && !self && !CreateDirectoryW(wide.c_str(), nullptr) &&
+        GetLastError() != ERROR_ALREADY_EXISTS) {
+        error = errorOf(GetLastError(), FileOperation::Create);
+        return folder;
+    }
+    // FILE_FLAG_OPEN_REPARSE_POINT opens a link (a junction, a symbolic link) itself, which
+    // is then refused: the folder must be a folder of its own. Held like any Folder, it
+    // cannot be swapped for a link afterwards.
+    const HANDLE handle = CreateFileW(
+        wide.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | (self ? 0 : FILE_FLAG_OPEN_REPARSE_POINT),
+        nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        error = errorOf(GetLastError(), FileOperation::Open);
+        return folder;
+    }
+    folder.handle_ = reinterpret_cast<std::intptr_t>(handle);
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(handle, &info)) {
+        error = errorOf(GetLastError(), FileOperation::Open);
+        folder.close();
+        return folder;
+    }
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+        (!self && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)) {
+        error = errorOf(ERROR_DIRECTORY, FileOperation::Open);
+        folder.close();
+        return folder;
+    }
+    folder.path_ = self ? path_ : path_ + name + "\\";
+    return folder;
+}
+
 bool Folder::isOnReadOnlyFileSystem() const {
     DWORD flags = 0;
     return GetVolumeInformationByHandleW(reinterpret_cast<HANDLE>(handle_), nullptr, 0, nullptr,

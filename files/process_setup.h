@@ -1,7 +1,9 @@
 #pragma once
 
-// What a program that writes files sets up first. One implementation per platform
-// (process_setup_posix.cpp, _win32.cpp).
+#include <cstddef>
+
+// What a program that writes files sets up first, and what it may ask about its open
+// files. One implementation per platform (process_setup_posix.cpp, _win32.cpp).
 
 namespace z80 {
 
@@ -15,5 +17,9 @@ namespace z80 {
 // Windows needs neither: no file ever becomes a standard handle, and writing to an
 // invalid one fails. False when the descriptors could not be made safe.
 bool prepareProcessForFiles();
+
+// How many more files the process may have open at once (the descriptor limit less those
+// open now); a very large number where the system sets no such limit (Windows).
+std::size_t filesStillOpenable();
 
 }  // namespace z80

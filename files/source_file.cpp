@@ -10,8 +10,9 @@
 namespace z80 {
 namespace {
 
-// The size the source is read in: one page, which every file system serves well.
-constexpr std::size_t kReadSize = 4096;
+// The source is read in the decoder's blocks: one page, which every file system serves
+// well.
+constexpr std::size_t kReadSize = kSourceBlockSize;
 
 // Room for the text of a source of inputSize bytes, so that a typical file is decoded
 // without the text being copied as it grows. Untouched room costs no memory.
@@ -28,13 +29,14 @@ void reserveText(DecodedText& text, std::int64_t inputSize) {
 // Decodes a file just opened; one that could not be opened (its error in result) is
 // reported as such.
 SourceFileResult decodeOpenFile(File& file, bool includeLineNumbers, const TextSink& sink,
-                                DecoderBuffer* buffer, SourceFileResult result) {
+                                RecordKernel kernel, DecoderBuffer* buffer,
+                                SourceFileResult result) {
     if (!file.isOpen()) {
         result.status = SourceFileStatus::CannotOpen;
         return result;
     }
     try {
-        SourceDecoder decoder(includeLineNumbers, sink, buffer);
+        SourceDecoder decoder(includeLineNumbers, sink, kernel, buffer);
         std::array<std::uint8_t, kReadSize> block;
         for (;;) {
             const std::ptrdiff_t got = file.read(block.data(), block.size(), result.error);
@@ -63,13 +65,15 @@ SourceFileResult decodeOpenFile(File& file, bool includeLineNumbers, const TextS
 }  // namespace
 
 SourceFileResult decodeSourceFile(const std::string& path, bool includeLineNumbers,
-                                  const TextSink& sink, DecoderBuffer* buffer) {
+                                  const TextSink& sink, RecordKernel kernel,
+                                  DecoderBuffer* buffer) {
     SourceFileResult result;
     File file = File::openSourceForReading(path, result.error);
-    return decodeOpenFile(file, includeLineNumbers, sink, buffer, std::move(result));
+    return decodeOpenFile(file, includeLineNumbers, sink, kernel, buffer, std::move(result));
 }
 
-SourceFileResult decodeSourceFile(const std::string& path, bool includeLineNumbers) {
+SourceFileResult decodeSourceFile(const std::string& path, bool includeLineNumbers,
+                                  RecordKernel kernel) {
     SourceFileResult result;
     File file = File::openSourceForReading(path, result.error);
     DecodedText text;
@@ -80,16 +84,16 @@ SourceFileResult decodeSourceFile(const std::string& path, bool includeLineNumbe
             text.append(data, size);
             return true;
         },
-        nullptr, std::move(result));
+        kernel, nullptr, std::move(result));
     result.decoded.text = std::move(text);
     return result;
 }
 
 SourceFileResult decodeStandardInput(bool includeLineNumbers, const TextSink& sink,
-                                     DecoderBuffer* buffer) {
+                                     RecordKernel kernel, DecoderBuffer* buffer) {
     SourceFileResult result;
     File input = File::standardInput(result.error);
-    return decodeOpenFile(input, includeLineNumbers, sink, buffer, std::move(result));
+    return decodeOpenFile(input, includeLineNumbers, sink, kernel, buffer, std::move(result));
 }
 
 }  // namespace z80

@@ -25,17 +25,21 @@ struct SourceFileResult {
 // Reads the tokenised source file at path and expands it into text, each line optionally
 // preceded by its line number and a space. The file is opened for reading only and is
 // closed before this returns. A failed read ends decoding like the end of the file, and
-// is reported (ReadError) with what was decoded before it.
-SourceFileResult decodeSourceFile(const std::string& path, bool includeLineNumbers);
+// is reported (ReadError) with what was decoded before it. kernel is a row of
+// builtKernels() that runs here.
+SourceFileResult decodeSourceFile(const std::string& path, bool includeLineNumbers,
+                                  RecordKernel kernel = bestKernel());
 
 // The same decoding, handing the text to sink piece by piece instead of keeping it, so
 // memory stays the same whatever the size of the file. The result's text stays empty.
 // The decoder gathers the text in buffer, or in one of its own when there is none.
 SourceFileResult decodeSourceFile(const std::string& path, bool includeLineNumbers,
-                                  const TextSink& sink, DecoderBuffer* buffer = nullptr);
+                                  const TextSink& sink, RecordKernel kernel = bestKernel(),
+                                  DecoderBuffer* buffer = nullptr);
 
 // Decodes the process's standard input into sink, as far as it goes.
 SourceFileResult decodeStandardInput(bool includeLineNumbers, const TextSink& sink,
+                                     RecordKernel kernel = bestKernel(),
                                      DecoderBuffer* buffer = nullptr);
 
 }  // namespace z80

@@ -43,7 +43,7 @@ TEST(DecodeStream, PiecesMakeUpTheWholeText) {
                 inLent = inLent && data >= lent.data() && data + n <= lent.data() + lent.kSize;
                 return true;
             },
-            buffer);
+            bestKernel(), buffer);
         EXPECT_EQ(result.status, SourceFileStatus::Decoded);
         EXPECT_FALSE(result.decoded.sinkRefused);
         EXPECT_TRUE(result.decoded.text.empty());

@@ -72,8 +72,8 @@ Saving saveAsTheWindow(const std::string& folder) {
 
 Saving saveAsTheConverter(const std::string& folder) {
     test::TempDir scratch;
-    const std::string command =
-        "cd '" + folder + "' && '" Z80_CLI "' GAME.S 2> '" + scratch.file("err") + "'";
+    const std::string command = "cd '" + folder + "' && " Z80_EMULATOR "'" Z80_CLI "' GAME.S 2> '" +
+                                scratch.file("err") + "'";
     const int status = std::system(command.c_str());
     return {WIFEXITED(status) && WEXITSTATUS(status) == 0, {}, test::readFile(scratch.file("err"))};
 }

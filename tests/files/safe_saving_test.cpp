@@ -17,6 +17,7 @@
 #include "tests/support/test_files.h"
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -135,16 +136,20 @@ TEST(SafeSaving, FileTxtMadeMeanwhileIsNotReplaced) {
     ASSERT_TRUE(output.isOpen()) << textOf(error);
     ASSERT_TRUE(output.write(kSaved.data(), kSaved.size(), error)) << textOf(error);
     const Listing whileWritten = listFolder(dir);
-#ifdef __linux__
-    EXPECT_EQ(whileWritten, Listing{});
+#ifdef O_TMPFILE
+    // An unnamed file is only linked into place through /proc, which a chroot may lack:
+    // without it the new file has a name of its own.
+    if (::access("/proc/self/fd", F_OK) == 0) {
+        EXPECT_EQ(whileWritten, Listing{});
+    }
 #endif
     EXPECT_EQ(whileWritten.count("NEW.S.txt"), 0u);
     test::writeFile(target, "theirs");
     EXPECT_FALSE(output.commit(error));
     // Named by a link where the new file has no name yet, else by a rename that replaces
-    // nothing: either way the system's own refusal.
-    EXPECT_EQ(error.kind, FileErrorKind::System);
-    EXPECT_EQ(error.code, EEXIST);
+    // nothing: either way the step that the other program's file refused.
+    EXPECT_EQ(error.kind, FileErrorKind::MadeMeanwhile);
+    EXPECT_TRUE(error.operation == FileOperation::Link || error.operation == FileOperation::Rename);
     EXPECT_EQ(listFolder(dir), (Listing{{"NEW.S.txt", "theirs"}}));
 }
 
