@@ -167,12 +167,13 @@ bool FileReplacement::commit(FileError& error) {
 }
 
 // A name refused that was free at begin(): if something has it now, another program made
-// it meanwhile, and saying so tells more than the system's "File exists".
+// it meanwhile, and saying so tells more than the system's "File exists" (its code and
+// the step refused are kept).
 void FileReplacement::noteMadeMeanwhile(FileError& error) const {
     PathInfo now;
     FileError ignored;
     if (folder_.inspect(targetName_, now, ignored) && now.kind != PathKind::Missing)
-        error = {FileErrorKind::MadeMeanwhile, 0, error.operation};
+        error = {FileErrorKind::MadeMeanwhile, error.code, error.operation};
 }
 
 void FileReplacement::discard() {

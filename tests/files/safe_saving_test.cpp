@@ -149,6 +149,7 @@ TEST(SafeSaving, FileTxtMadeMeanwhileIsNotReplaced) {
     // Named by a link where the new file has no name yet, else by a rename that replaces
     // nothing: either way the step that the other program's file refused.
     EXPECT_EQ(error.kind, FileErrorKind::MadeMeanwhile);
+    EXPECT_EQ(error.code, EEXIST);
     EXPECT_TRUE(error.operation == FileOperation::Link || error.operation == FileOperation::Rename);
     EXPECT_EQ(listFolder(dir), (Listing{{"NEW.S.txt", "theirs"}}));
 }

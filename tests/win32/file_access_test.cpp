@@ -203,7 +203,8 @@ TEST(Win32FileAccess, OutputMadeMeanwhileIsNotReplaced) {
     ASSERT_TRUE(output.write("x\r\n\r\n", 6, error)) << textOf(error);
     test::writeFile(target, "theirs");
     EXPECT_FALSE(output.commit(error));
-    EXPECT_EQ(error, systemError(ERROR_ALREADY_EXISTS, FileOperation::Rename));
+    EXPECT_EQ(error, (FileError{FileErrorKind::MadeMeanwhile, ERROR_ALREADY_EXISTS,
+                                FileOperation::Rename}));
     EXPECT_EQ(test::readFile(target), "theirs");
     EXPECT_EQ(entriesIn(dir), 1u);
 }
