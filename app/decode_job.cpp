@@ -42,19 +42,19 @@ void runDecode(const std::shared_ptr<Job>& job, const DecodeRequest& request, vo
     // not the decoding for the view.
     DecodedTextFile output;
     bool begun = false, writeFailed = false;
-    std::string reason;
+    FileError error;
     auto save = [&](const char* data, std::size_t size) {
         if (!begun) {
             begun = true;
             output =
-                DecodedTextFile::begin(request.path, DecodedTextFile::Durability::Synced, reason);
+                DecodedTextFile::begin(request.path, DecodedTextFile::Durability::Synced, error);
         }
-        if (!writeFailed && (!output.isOpen() || (size > 0 && !output.write(data, size, reason)))) {
+        if (!writeFailed && (!output.isOpen() || (size > 0 && !output.write(data, size, error)))) {
             writeFailed = true;
             output = DecodedTextFile();  // removes what it holds
         }
     };
-    const DecodeResult decoded = decodeSourceFile(
+    const SourceFileResult source = decodeSourceFile(
         request.path, request.includeLineNumbers, [&](const char* data, std::size_t size) {
             bool viewFull = false;
             {
@@ -69,23 +69,23 @@ void runDecode(const std::shared_ptr<Job>& job, const DecodeRequest& request, vo
         });
 
     bool saved = false;
-    if (request.autoSave && isDecodedTextSaved(decoded)) {
+    if (request.autoSave && shouldSaveDecodedText(source)) {
         save("", 0);  // an empty text is saved as its one CR LF
         bool givenUp = false;
         {
             std::lock_guard hold(job->lock);
             givenUp = job->givenUp;
         }
-        saved = !givenUp && !writeFailed && output.save(reason);
+        saved = !givenUp && !writeFailed && output.save(error);
     }
     output = DecodedTextFile();  // a text not saved is removed now, not at the end of the thread
 
     std::lock_guard hold(job->lock);
     // Stopped here means the view was full and nothing was left to save: read no further.
     job->outcome.status =
-        decoded.status == DecodeStatus::Stopped ? DecodeStatus::Decoded : decoded.status;
+        source.status == SourceFileStatus::Stopped ? SourceFileStatus::Decoded : source.status;
     job->outcome.saved = saved;
-    job->outcome.reason = job->outcome.status != DecodeStatus::Decoded ? decoded.reason : reason;
+    job->outcome.error = job->outcome.status != SourceFileStatus::Decoded ? source.error : error;
     job->outcome.viewText = job->view.take(
         job->view.cut() ? cutTextNotice(wholeTextOf(request.autoSave, saved),
                                         textFilePathFor(request.path), request.limits)
@@ -112,7 +112,7 @@ void startDecode(DecodeRequest request, void (*wake)()) {
         // No thread to be had (many stuck in reads, perhaps): the drop changes nothing, as
         // a path that cannot be opened.
         --runningThreads;
-        job->outcome.status = DecodeStatus::CannotOpen;
+        job->outcome.status = SourceFileStatus::CannotOpen;
         job->done = true;
         wake();
     }

@@ -6,7 +6,8 @@
 
 #include "app/view_text.h"
 #include "decode/decoded_text.h"
-#include "decode/source_decoder.h"
+#include "files/file_error.h"
+#include "files/source_file.h"
 
 // A drop's reading, decoding and saving, on a thread of its own, so that a read that stalls
 // (a share that stops answering) never holds the window. One decode counts at a time: the
@@ -26,10 +27,10 @@ struct DecodeRequest {
 
 // What a finished decode leaves for the window.
 struct DecodeOutcome {
-    DecodeStatus status = DecodeStatus::Decoded;
+    SourceFileStatus status = SourceFileStatus::Decoded;  // never Stopped
     DecodedText viewText;  // what SourceView shows (view_text.h): within the limits, and a line
     bool saved = false;    // FILE.txt holds the whole text
-    std::string reason;    // why not, when AutoSave was asked for; or why the read failed
+    FileError error;       // why not, when AutoSave was asked for; or why the read failed
 };
 
 // Starts decoding request.path on a new thread, giving up the decode in flight. With

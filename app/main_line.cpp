@@ -14,12 +14,17 @@
 namespace z80 {
 namespace {
 
-// A close request gives the decode in flight this long to be shown and saved, as a close
-// behind a drop always was; one that takes longer is given up (a read may never end).
-constexpr std::chrono::milliseconds kCloseWaitsForDecode{500};
+// A close request or a new drop gives the decode in flight this long to be shown and saved,
+// as a close or a drop queued behind a drop always was; one that takes longer is given up
+// (a read may never end).
+constexpr std::chrono::milliseconds kWaitForDecodeInFlight{500};
 
 void wakeForDecodeDone() {
     toolkit::queueEventFromOtherThread(EventKind::DecodeDone);
+}
+
+void finishDecodeInFlight() {
+    if (waitForDecode(kWaitForDecodeInFlight)) showDecodedText();
 }
 
 }  // namespace
@@ -48,7 +53,7 @@ void runEventLoop() {
         if (kind == EventKind::FilesDropped) handleFilesDropped();
         if (kind == EventKind::DecodeDone) showDecodedText();
         if (kind == EventKind::CloseRequested) {
-            if (waitForDecode(kCloseWaitsForDecode)) showDecodedText();
+            finishDecodeInFlight();
             return;
         }
     }
@@ -70,6 +75,7 @@ void handleFilesDropped() {
     const std::string droppedPath = drop::firstDroppedPath(droppedFileList());
     const bool includeLineNumbers = toolkit::getBoxState(layout::kLineNumbersBox) == 1;
     const bool autoSave = toolkit::getBoxState(layout::kAutoSaveBox) != 0;
+    finishDecodeInFlight();
     startDecode({droppedPath, includeLineNumbers, autoSave, toolkit::sourceViewLimits()},
                 wakeForDecodeDone);
 }
@@ -80,7 +86,7 @@ void showDecodedText() {
     // leaves the view as it was. A source that could not be read to its end is shown as
     // far as it went, but was saved nowhere: its text would replace a good earlier
     // FILE.txt with part of one.
-    if (!outcome || outcome->status == DecodeStatus::CannotOpen) return;
+    if (!outcome || outcome->status == SourceFileStatus::CannotOpen) return;
     toolkit::setSourceText(std::move(outcome->viewText));
 }
 

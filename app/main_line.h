@@ -24,7 +24,7 @@ std::string droppedFileList();
 
 // Starts decoding the first dropped path on a thread of its own (decode_job.h), with the
 // boxes as they are now: with AutoSave ticked the text is saved as it is decoded. A decode
-// still in flight is given up.
+// still in flight is shown (and saved) first if it ends within half a second, else given up.
 void handleFilesDropped();
 
 // Shows the text of the decode handleFilesDropped last started, once it is done (a

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/drop_rules.h"
 #include "app/event_queue.h"
 #include "app/view_text.h"
 #include "decode/decoded_text.h"
@@ -35,12 +36,11 @@ void setSourceText(DecodedText&& text);
 // The most text SourceView takes in well; a longer text is cut there (view_text.h).
 ViewLimits sourceViewLimits();
 
-// The data formats and actions a drop target can be registered for.
+// The data formats a drop target can be registered for.
 enum class DropFormat { FileList };
-enum DropActions : unsigned { DropCopy = 1 };
 
-// Registers a control as a drop target for format with the allowed actions; a number
-// that names no control does nothing.
+// Registers a control as a drop target for format with the allowed actions (drop::Action
+// bits); a number that names no control does nothing.
 void enableFileDrop(int controlNumber, DropFormat format, unsigned actions);
 
 // Blocks, with no time limit, until the window system has at least one message, and lets

@@ -6,6 +6,7 @@
 #include <ole2.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdio>
 #include <utility>
 
@@ -27,6 +28,10 @@ namespace {
 bool oleStarted = false;
 // MainWindow, for other threads to post to; null before it is made and once it is gone.
 std::atomic<HWND> postTarget{nullptr};
+
+static_assert(drop::kCopy == DROPEFFECT_COPY && drop::kMove == DROPEFFECT_MOVE &&
+              drop::kLink == DROPEFFECT_LINK);
+constexpr DWORD kAllDropEffects = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
 
 }  // namespace
 
@@ -54,7 +59,7 @@ void createMainWindow() {
         return;
     }
     postTarget = win32::windowOf(layout::kMainWindow);
-    enableFileDrop(layout::kSourceView, DropFormat::FileList, DropCopy);
+    enableFileDrop(layout::kSourceView, DropFormat::FileList, drop::kCopy);
 }
 
 int getBoxState(int controlNumber) {
@@ -64,14 +69,8 @@ int getBoxState(int controlNumber) {
     if (box == nullptr || GetClassNameA(box, className, sizeof className) == 0 ||
         lstrcmpiA(className, "Button") != 0)
         return 0;
-    switch (SendMessageW(box, BM_GETCHECK, 0, 0)) {
-        case BST_CHECKED:
-            return 1;
-        case BST_INDETERMINATE:
-            return -1;
-        default:
-            return 0;
-    }
+    // A two-state box has no third state; should one be reported, the box is not ticked.
+    return SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0;
 }
 
 void setSourceText(const DecodedText& text) {
@@ -80,6 +79,13 @@ void setSourceText(const DecodedText& text) {
 
 void setSourceText(DecodedText&& text) {
     win32::replaceSourceViewText(win32::windowOf(layout::kSourceView), std::move(text));
+}
+
+// Wine's rich edit spends some 5 KB on each line (0.7 GB for 2^17 short ones) and takes in
+// long lines at some 30 KB a second, its memory growing meanwhile (1.4 GB after two
+// minutes of INCBIN lines): 1 MiB and 2^16 lines keep it within about 0.5 GB.
+ViewLimits sourceViewLimits() {
+    return {std::size_t(1) << 20, std::size_t(1) << 16};
 }
 
 void queueEventFromOtherThread(EventKind kind) {
@@ -91,9 +97,7 @@ void enableFileDrop(int controlNumber, DropFormat format, unsigned actions) {
     const HWND control = win32::windowOf(controlNumber);
     if (control == nullptr || control == win32::windowOf(layout::kMainWindow)) return;
     const CLIPFORMAT clipboardFormat = format == DropFormat::FileList ? CF_HDROP : 0;
-    DWORD effects = DROPEFFECT_NONE;
-    if ((actions & DropCopy) != 0) effects |= DROPEFFECT_COPY;
-    win32::registerFileDrop(control, clipboardFormat, effects);
+    win32::registerFileDrop(control, clipboardFormat, actions & kAllDropEffects);
 }
 
 void waitForMessages() {

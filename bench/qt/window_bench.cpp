@@ -238,13 +238,13 @@ int runHugeDropChild(const char* programPath, const std::string& path, bool line
     // The converter's way first, in this process: decoded and saved in one pass.
     Clock::time_point start = Clock::now();
     {
-        std::string reason;
+        z80::FileError error;
         z80::DecodedTextFile output =
-            z80::DecodedTextFile::begin(path, z80::DecodedTextFile::Durability::Synced, reason);
-        const z80::DecodeResult decoded = z80::decodeSourceFile(
+            z80::DecodedTextFile::begin(path, z80::DecodedTextFile::Durability::Synced, error);
+        const z80::SourceFileResult decoded = z80::decodeSourceFile(
             path, lineNumbers,
-            [&](const char* data, std::size_t size) { return output.write(data, size, reason); });
-        if (!z80::isDecodedTextSaved(decoded) || !output.save(reason)) return 1;
+            [&](const char* data, std::size_t size) { return output.write(data, size, error); });
+        if (!z80::shouldSaveDecodedText(decoded) || !output.save(error)) return 1;
     }
     const double converter = millisecondsSince(start);
     const long afterConverter = peakMegabytes();
@@ -300,7 +300,8 @@ void benchHugeDrops(const char* self) {
         {"2 GiB sparse, numbered", "SPARSE.S", true},
     };
     std::printf(
-        "huge drops, AutoSave ticked (the window keeps the first 64 MiB or 2097152 lines of the text):\n"
+        "huge drops, AutoSave ticked (the window keeps the first 64 MiB or 2097152 lines of the "
+        "text):\n"
         "  %-24s %10s %10s %8s %10s %9s %8s %8s %8s\n",
         "case", "saved by", "window", "ratio", "whole in", "loop", "window", "peak", "view");
     std::printf("  %-24s %10s %10s %8s %10s %9s %8s %8s %8s\n", "", "convert ms", "shown ms", "",

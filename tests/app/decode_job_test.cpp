@@ -110,7 +110,7 @@ TEST(DecodeJob, ATextPastTheViewIsShownInPartAndSavedWhole) {
         const int wakesBefore = wakes;
         const DecodeOutcome outcome = decodeAndWait({path, true, c.autoSave, kLimits});
         EXPECT_EQ(wakes, wakesBefore + 1);
-        EXPECT_EQ(outcome.status, DecodeStatus::Decoded);
+        EXPECT_EQ(outcome.status, SourceFileStatus::Decoded);
         EXPECT_EQ(outcome.saved, c.autoSave);
         const std::string notice = cutTextNotice(c.whole, path + ".txt", kLimits) + "\r\n";
         ASSERT_GT(outcome.viewText.size(), notice.size());
@@ -130,7 +130,7 @@ TEST(DecodeJob, ATextPastTheViewIsShownInPartAndSavedWhole) {
 TEST(DecodeJob, AnUnopenablePathIsReportedAndWritesNothing) {
     test::TempDir dir;
     const DecodeOutcome outcome = decodeAndWait({dir.file("MISSING.S"), false, true, kLimits});
-    EXPECT_EQ(outcome.status, DecodeStatus::CannotOpen);
+    EXPECT_EQ(outcome.status, SourceFileStatus::CannotOpen);
     EXPECT_TRUE(outcome.viewText.empty());
     EXPECT_FALSE(test::fileExists(dir.file("MISSING.S.txt")));
 }

@@ -27,7 +27,7 @@ truncate -s 2G "$work/SPARSE.S"
 write_border_source "$work/BORDER.S"
 printf '%b\n' "${border_texts[@]}" > "$work/border.shown"
 
-start_window "$@"
+start_window "${emulator[@]}" "$@"
 view_x=$((x + 200)) view_y=$((y + 110))
 # The peak resident memory in MB, as the kernel keeps it.
 peak() { echo $(($(sed -n 's/^VmHWM:[[:space:]]*\([0-9]*\).*/\1/p' "/proc/$app_pid/status") / 1024)); }
@@ -36,7 +36,7 @@ within_bound() { local p; p=$(peak); echo "  peak resident memory: $p MB (bound 
 copy_view() {
   xdotool mousemove $view_x $view_y click 1; sleep 0.2
   xdotool key ctrl+a ctrl+c; sleep 0.5
-  "$clipboard_text" > "$work/copied"
+  "${emulator[@]}" "$clipboard_text" > "$work/copied"
 }
 # Begins with the notice line, which names FILE.txt; the lines after it begin the text.
 shows_first_part_of() {  # shows_first_part_of SOURCE CLI_OPTIONS...
@@ -46,11 +46,11 @@ shows_first_part_of() {  # shows_first_part_of SOURCE CLI_OPTIONS...
     { echo "  first line: $(head -c 200 "$work/copied")" >&2; return 1; }
   tail -n +2 "$work/copied" > "$work/first"
   [ "$(wc -c < "$work/first")" -le $((64 << 20)) ] &&
-    cmp -s "$work/first" <("$cli" "$@" -c "$source" | tr -d '\r' | head -c "$(wc -c < "$work/first")")
+    cmp -s "$work/first" <("${emulator[@]}" "$cli" "$@" -c "$source" | tr -d '\r' | head -c "$(wc -c < "$work/first")")
 }
 saved_as_converter() {  # saved_as_converter SOURCE CLI_OPTIONS...: FILE.txt byte for byte
   local source=$1; shift
-  cmp <("$cli" "$@" -c "$source"; printf '\r\n') "$source.txt"
+  cmp <("${emulator[@]}" "$cli" "$@" -c "$source"; printf '\r\n') "$source.txt"
 }
 
 xdotool mousemove $((x + 160)) $((y + 7)) click 1; sleep 0.5  # AutoSave

@@ -31,12 +31,12 @@ write_border_source "$work/BORDER.S"
 printf '%b\n' "${border_texts[@]}" > "$work/border.shown"
 write_border_text "$work/border.saved"
 
-start_window "$@"
+start_window "${emulator[@]}" "$@"
 view_x=$((x + 200)) view_y=$((y + 110))
 shown_is() {  # shown_is FILE: the view's whole text, copied as a user would
   xdotool mousemove $view_x $view_y click 1; sleep 0.2
   xdotool key ctrl+a ctrl+c; sleep 0.3
-  "$clipboard_text" > "$work/copied" && cmp -s "$work/copied" "$1"
+  "${emulator[@]}" "$clipboard_text" > "$work/copied" && cmp -s "$work/copied" "$1"
 }
 
 xdotool mousemove $((x + 160)) $((y + 7)) click 1; sleep 0.5  # AutoSave
