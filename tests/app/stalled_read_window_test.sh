@@ -3,7 +3,8 @@
 # stalls, as on a share that stops answering: a FUSE file system (FAULTY_FS) whose reads
 # wait at a gate past 1 MB. The window still takes a new drop, which is decoded, shown and
 # saved; a close request ends the program at once with 0, without a stray temporary file
-# and with the earlier FILE.txt of the stalled source kept.
+# and with the earlier FILE.txt of the stalled source kept; on a share whose held reads end
+# when their threads are killed, the exit code comes within 2 s of the close too.
 # usage: stalled_read_window_test.sh [--delete-pending] FAULTY_FS DRAG_SOURCE[:...]
 #                                    CLIPBOARD_TEXT|- PROGRAM...
 # CLIPBOARD_TEXT "-" checks what was saved instead of what is shown. --delete-pending: the
@@ -76,4 +77,21 @@ check_ended "closed during a stalled read" "$app_pid" 10
 check "the earlier FILE.txt still kept once the reads went on" \
   same "$(entries "$share/back")" "./GAME.S 1200002 ;./GAME.S.txt 9 ;"
 unmount_fs "$share"
+
+# The same on a share whose held read ends when its thread is killed (mounted "intr", as
+# NFS can be): then the exit code, 0, comes within 2 s of the close as well.
+intr=$work/intr
+mkdir -p "$intr/back"
+write_gated_source "$intr/back/GAME.S"
+printf 'old, good' > "$intr/back/GAME.S.txt"
+mount_fs "$intr" --gate-interruptible
+start_window "${emulator[@]}" "$@"
+view_x=$((x + 200)) view_y=$((y + 110))
+xdotool mousemove $((x + 160)) $((y + 7)) click 1; sleep 0.5  # AutoSave
+check "interruptible: drag answered copy" same "$(drag "$drag_source" $view_x $view_y --files "$intr/mnt/GAME.S")" copy
+check "interruptible: the read waits at the gate" waitfor 20 test -e "$intr/gate-reached"
+check_close_request "$wid" "$app_pid" 2
+check "interruptible: the earlier FILE.txt kept, no temporary file left" \
+  same "$(entries "$intr/back")" "./GAME.S 1200002 ;./GAME.S.txt 9 ;"
+unmount_fs "$intr"
 finish "stalled read"
