@@ -182,27 +182,40 @@ int runWindowChild(const char* programPath, long long spawnedAt) {
     return 0;
 }
 
+// This program run again with arguments, its standard output read to the end.
+struct ChildRun {
+    std::string output;
+    int status = -1;
+};
+ChildRun runChild(const char* self, std::vector<const char*> arguments) {
+    ChildRun run;
+    int out[2];
+    if (pipe(out) != 0) return run;
+    arguments.insert(arguments.begin(), self);
+    arguments.push_back(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        execv(self, const_cast<char* const*>(arguments.data()));
+        _exit(127);
+    }
+    close(out[1]);
+    char buffer[256];
+    for (ssize_t got; (got = read(out[0], buffer, sizeof buffer)) > 0;)
+        run.output.append(buffer, static_cast<std::size_t>(got));
+    close(out[0]);
+    waitpid(child, &run.status, 0);
+    return run;
+}
+
 // Process start to window shown: a fresh process each time, timed from just before exec.
 void benchWindowStart(const char* self, int runs) {
     std::vector<double> times;
     for (int run = 0; run < runs; ++run) {
-        int out[2];
-        if (pipe(out) != 0) return;
         const std::string spawnedAt = std::to_string(nowNanoseconds());
-        const pid_t child = fork();
-        if (child == 0) {
-            dup2(out[1], STDOUT_FILENO);
-            close(out[0]);
-            execl(self, self, "--window-child", spawnedAt.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(out[1]);
-        char buffer[64] = {};
-        const ssize_t got = read(out[0], buffer, sizeof buffer - 1);
-        close(out[0]);
-        int status = 0;
-        waitpid(child, &status, 0);
-        if (got > 0) times.push_back(std::atof(buffer) / 1e6);
+        const ChildRun child = runChild(self, {"--window-child", spawnedAt.c_str()});
+        if (!child.output.empty()) times.push_back(std::atof(child.output.c_str()) / 1e6);
     }
     if (times.empty()) return;
     std::printf(
@@ -313,32 +326,18 @@ void benchHugeDrops(const char* self) {
             c.lineNumbers ? std::string()
                           : std::string("\x01\x00", 2) + std::string(1000, '\xE5') + '\0';
         if (!writeHugeSource(path, record, 334'000, off_t(2) << 30)) continue;
-        int out[2];
-        if (pipe(out) != 0) break;
-        const pid_t child = fork();
-        if (child == 0) {
-            dup2(out[1], STDOUT_FILENO);
-            close(out[0]);
-            execl(self, self, "--huge-child", path.c_str(), c.lineNumbers ? "1" : "0",
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(out[1]);
-        char buffer[256] = {};
-        const ssize_t got = read(out[0], buffer, sizeof buffer - 1);
-        close(out[0]);
-        int status = 0;
-        waitpid(child, &status, 0);
+        const ChildRun child =
+            runChild(self, {"--huge-child", path.c_str(), c.lineNumbers ? "1" : "0"});
         double converter = 0, shown = 0, whole = 0, gap = 0;
         long before = 0, afterConverter = 0, peak = 0;
         int characters = 0;
-        if (got > 0 && std::sscanf(buffer, "%lf %lf %lf %lf %ld %ld %ld %d", &converter, &shown,
-                                   &whole, &gap, &before, &afterConverter, &peak, &characters) == 8)
+        if (std::sscanf(child.output.c_str(), "%lf %lf %lf %lf %ld %ld %ld %d", &converter, &shown,
+                        &whole, &gap, &before, &afterConverter, &peak, &characters) == 8)
             std::printf("  %-24s %10.0f %10.0f %8.2f %10.0f %9.1f %8ld %8ld %8.1f\n", c.name,
                         converter, shown, shown / converter, whole, gap, before, peak,
                         characters / 1e6);
         else
-            std::printf("  %-24s failed (status %d)\n", c.name, status);
+            std::printf("  %-24s failed (status %d)\n", c.name, child.status);
         std::fflush(stdout);
         std::remove(path.c_str());
         std::remove((path + ".txt").c_str());
