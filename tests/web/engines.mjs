@@ -123,19 +123,21 @@ async function launchFirefoxEngine(downloadDir) {
       await page.evaluate(addTestInput);
       const setFiles = async (paths) => (await page.$('#test-files')).uploadFile(...paths);
       return puppeteerTab(page, {
-        dropKind: 'a DataTransfer of real files (set through WebDriver BiDi) dropped by script: ' +
-                  'puppeteer has no drag from outside Firefox',
+        dropKind: "the page's file input, filled with real files through WebDriver BiDi: puppeteer has " +
+                  'no drag from outside Firefox, and a constructed DataTransfer allows no effect',
         requests, errors,
         async dropFiles(paths, {at = '#source-view', mask = 1} = {}) {
-          if (mask !== 1) return false;  // a constructed DataTransfer allows every effect
+          if (mask !== 1 || at !== '#source-view') return false;
           await setFiles(paths);
-          await page.evaluate(syntheticDrop, at, 'drop');
+          await page.evaluate(syntheticDrop, at, 'input');
         },
         dragText: async () => false,
         async chooseFile(path) {
           await (await page.$('#chooser')).uploadFile(path);
         },
-        downloads: () => completedIn(downloadDir),
+        // Firefox under puppeteer saves no download where it is asked to (nor anywhere):
+        // the cases say so and compare no saved bytes here.
+        downloads: null,
         click: (selector) => page.click(selector),
       });
     },

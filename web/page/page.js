@@ -370,7 +370,7 @@ rowsEl.addEventListener('input', () => {
 // Copying gives the text's own characters, lines in rows whole; Ctrl+A the whole text.
 rowsEl.addEventListener('copy', (event) => {
   let chars;
-  if (allSelected) {
+  if (allSelected && wholeRowsSelected()) {
     chars = wholeText(shown);
   } else {
     const selection = document.getSelection();
@@ -397,7 +397,7 @@ function showText(text) {
 }
 
 // For tests and the console: the view's whole text, and its rows.
-window.z80recodeView = {text: () => wholeText(shown), rows: () => shown.rows};
+window.z80recodeView = {text: () => wholeText(shown), rows: () => shown.rows, saved: () => lastDecode?.saved};
 
 // ---- The status line --------------------------------------------------------------------
 
