@@ -405,8 +405,8 @@ const kDownloadLimit = (() => {
   // The largest FILE.txt a download was seen to write in full, in each engine; beyond it
   // the page says so rather than start a download the browser drops.
   const agent = navigator.userAgent;
-  if (/Firefox\//.test(agent)) return 2048 << 20;
-  if (/Chrome\//.test(agent)) return 384 << 20;
+  if (/Firefox\//.test(agent)) return 2 ** 31;
+  if (/Chrome\//.test(agent)) return 384 * 2 ** 20;
   return 1024 << 20;
 })();
 
