@@ -197,7 +197,6 @@ async function launchWebKitEngine(downloadDir) {
   return {
     name: 'webkit', close,
     async open(url) {
-      await driver.get(url);
       const evaluate = async (fn, ...args) => {
         const result = await driver.executeAsyncScript(`
           const done = arguments[arguments.length - 1];
@@ -206,12 +205,16 @@ async function launchWebKitEngine(downloadDir) {
         if (result.error) throw new Error(result.error);
         return result.value;
       };
-      await evaluate(() => {
-        window.testErrors = [];
-        addEventListener('error', (e) => window.testErrors.push(String(e.message)));
-        addEventListener('securitypolicyviolation', (e) => window.testErrors.push(`CSP: ${e.blockedURI}`));
-      });
-      await evaluate(addTestInput);
+      const load = async () => {
+        await driver.get(url);
+        await evaluate(() => {
+          window.testErrors = [];
+          addEventListener('error', (e) => window.testErrors.push(String(e.message)));
+          addEventListener('securitypolicyviolation', (e) => window.testErrors.push(`CSP: ${e.blockedURI}`));
+        });
+        await evaluate(addTestInput);
+      };
+      await load();
       const setFiles = async (paths) => {
         await evaluate(() => { document.getElementById('test-files').value = ''; });
         await driver.findElement(wd.By.css('#test-files')).sendKeys(paths.join('\n'));
@@ -223,6 +226,21 @@ async function launchWebKitEngine(downloadDir) {
         requests: null,  // not observable here: the CSP's report and the server's log stand in
         get errors() { return errors; },
         async takeErrors() { errors.push(...await evaluate(() => window.testErrors)); },
+        // The MiniBrowser shows a bar 50 px tall for each download, above the page, until
+        // the page is left with a window too low to show it: then the page is opened
+        // afresh in a new window (a case that needs the text on show drops it itself).
+        async tidy() {
+          if (await evaluate(() => innerHeight) >= 500) return;
+          await this.takeErrors();
+          const old = await driver.getWindowHandle();
+          await driver.switchTo().newWindow('window');
+          const fresh = await driver.getWindowHandle();
+          await driver.switchTo().window(old);
+          await driver.close();
+          await driver.switchTo().window(fresh);
+          await driver.manage().window().setRect({width: 900, height: 700});
+          await load();
+        },
         evaluate,
         async dropFiles(paths, {at = '#source-view', mask = 1} = {}) {
           if (mask !== 1 || at !== '#source-view') return false;

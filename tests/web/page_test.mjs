@@ -11,7 +11,7 @@ import {copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, truncateSync
 import {createServer} from 'node:http';
 import {tmpdir} from 'node:os';
 import {join, resolve} from 'node:path';
-import {after, before, describe, it} from 'node:test';
+import {after, before, beforeEach, describe, it} from 'node:test';
 import {pathToFileURL} from 'node:url';
 import {freshDir, kEngines, launch, missing, removeDir} from './engines.mjs';
 import {bigSource, demoSource, everyByteSource, kEnd, oneLineSource, ordinarySource, record} from './fixtures.mjs';
@@ -218,6 +218,7 @@ for (const engineName of kEngines) {
         Object.assign(t, {engine: engineName, downloadDir});
         console.log(`${engineName}: drops are ${t.dropKind}`);
       });
+      beforeEach(() => t.tidy?.());
 
       it('looks like the window, with a status line and buttons of 24 px at least', async () => {
         const look = await t.evaluate(() => ({

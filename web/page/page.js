@@ -170,7 +170,7 @@ const rowHeight = (() => {
 view.style.setProperty('--row', `${rowHeight}px`);
 
 let shown = newText();  // the text in the view
-const sight = {first: 0, from: 0, to: 0, lastTop: 0, ownTop: -1, fineUntil: 0, stale: true};
+const sight = {first: 0, from: 0, to: 0, lastTop: 0, fineUntil: 0, stale: true};
 let caret = null;  // the selection, in rows: {anchor: [row, offset], focus: [row, offset]}
 let allSelected = false;  // Ctrl+A: the whole text, most of it not drawn
 
@@ -184,10 +184,7 @@ const clampFirst = (first) => Math.min(maxFirst(), Math.max(0, first));
 function setTop(first) {
   sight.first = clampFirst(first);
   const top = Math.round(sight.first / Math.max(maxFirst(), 1e-9) * maxTop());
-  if (Math.abs(view.scrollTop - top) >= 1) {
-    view.scrollTop = top;
-    sight.ownTop = view.scrollTop;
-  }
+  if (Math.abs(view.scrollTop - top) >= 1) view.scrollTop = top;
   sight.lastTop = view.scrollTop;
 }
 
@@ -271,11 +268,10 @@ function scheduleDraw() {
 }
 
 view.addEventListener('scroll', () => {
+  // lastTop is where the rows in sight put the scroll bar: a scroll to it (one the page
+  // made itself, or one back to it before the event came) moves nothing.
   const top = view.scrollTop;
-  if (top === sight.ownTop) {
-    sight.ownTop = -1;
-    return;
-  }
+  if (top === sight.lastTop) return;
   const delta = top - sight.lastTop;
   // The caret keys scroll a row or a page: then the text moves by as much, not by the
   // scroll bar's scale.
@@ -392,7 +388,7 @@ function showText(text) {
   allSelected = false;
   view.scrollLeft = 0;
   view.scrollTop = 0;
-  Object.assign(sight, {first: 0, lastTop: 0, ownTop: -1, stale: true});
+  Object.assign(sight, {first: 0, lastTop: 0, stale: true});
   draw();
 }
 
