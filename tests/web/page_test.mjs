@@ -7,7 +7,7 @@
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
 import {createHash} from 'node:crypto';
-import {copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, truncateSync, writeFileSync} from 'node:fs';
+import {copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, truncateSync, utimesSync, writeFileSync} from 'node:fs';
 import {createServer} from 'node:http';
 import {tmpdir} from 'node:os';
 import {join, resolve} from 'node:path';
@@ -309,20 +309,25 @@ for (const engineName of kEngines) {
         await setBox(t, '#auto-save', false);
       });
 
+      // The file, last changed an hour ago, shrinks once its first text is on show: long
+      // before a read of 64 MiB can end in any engine, so the change always comes in the
+      // middle of the read. (WebKit sees a change by the file's time, to the second.)
       it('says so when the file changes while it is read, and leaves the view as it was', async () => {
         const name = 'CHANGING.S';
-        writeFileSync(pathOf(name), sources['BIG.S']);
+        writeFileSync(pathOf(name), bigSource(64 << 20));
+        const anHourAgo = Date.now() / 1000 - 3600;
+        utimesSync(pathOf(name), anHourAgo, anHourAgo);
         await drop(t, [pathOf('SECOND.S')]);
         await setBox(t, '#auto-save', true);
         const before = await handled(t);
         await t.dropFiles([pathOf(name)]);
-        for (let i = 0; i < 400 && !/reading… [1-9]/.test((await state(t)).status); ++i) await sleep(5);
+        for (let i = 0; i < 2000 && await t.evaluate(() => window.z80recodeView.rows()) < 1000; ++i) await sleep(2);
         truncateSync(pathOf(name), 1 << 20);
         await untilHandled(t, before + 1);
+        rmSync(pathOf(name));
         const {state: settled, status} = await state(t);
         await setBox(t, '#auto-save', false);
-        if (settled === 'shown') return console.log(`${engineName}: the read ended before the file changed: ${status}`);
-        assert.equal(settled, 'unchanged');
+        assert.equal(settled, 'unchanged', `the read ended before the file changed: ${status}`);
         assert.match(status, /^CHANGING\.S could not be read to its end: .+\. The view is unchanged; nothing was saved\.$/);
         console.log(`${engineName}: ${status}`);
         assert.deepEqual(await viewText(t), expectedView(expected['SECOND.S'].plain));
@@ -481,7 +486,10 @@ for (const engineName of kEngines) {
 
       it('asks the server for the page alone', async () => {
         assert.deepEqual(served, ['/z80recode.html']);
-        if (t.requests) assert.deepEqual(t.requests.filter((url) => !url.startsWith('blob:')), [(await t.url()).split('#')[0]]);
+        if (t.requests) {
+          assert.deepEqual(t.requests.filter((url) => !/^(blob|data):/.test(url)).map((url) => url.split('#')[0]),
+            [(await t.url()).split('#')[0]]);
+        }
         await t.takeErrors?.();
         assert.deepEqual(t.errors, []);
       });

@@ -483,6 +483,13 @@ function sayProgress(current) {
   }, 100);
 }
 
+// What a failed read means, by the error's name, where the browser's own words say less
+// (WebKit's NotFoundError reads "The object can not be found here.").
+const kReadFailures = {
+  NotFoundError: 'the file was changed, moved or removed while it was read',
+  NotReadableError: 'the file changed or became unreadable while it was read',
+};
+
 // A drop, or a file chosen: the boxes are read now, and this file replaces any other
 // still being decoded. Its text is shown as it comes; should the file fail to be read to
 // its end, the view goes back to what it showed before.
@@ -519,7 +526,7 @@ function decodeFile(file) {
       document.documentElement.dataset.reads = 'page';
       file.slice(data.at, data.at + data.size).arrayBuffer().then(
         (buffer) => current.worker.postMessage({kind: 'bytes', bytes: new Uint8Array(buffer)}, [buffer]),
-        (error) => current.worker.postMessage({kind: 'bytes', error: error.message || String(error)}));
+        (error) => current.worker.postMessage({kind: 'bytes', name: error.name, error: error.message || String(error)}));
     } else if (data.kind === 'done') {
       showNow();
       scheduleDraw();
@@ -530,7 +537,7 @@ function decodeFile(file) {
       say(current.autoSave ? `${doneText(lastDecode)} ${saveText(lastDecode)}` : doneText(lastDecode));
       settle('shown');
     } else if (data.kind === 'unreadable') {
-      const why = data.error.replace(/\.$/, '');
+      const why = kReadFailures[data.name] || data.error.replace(/\.$/, '');
       fail(data.at > 0 ? `${current.name} could not be read to its end: ${why}.` : `${current.name} could not be read: ${why}.`);
     } else {
       fail(`${current.name} could not be decoded: ${data.error}.`);

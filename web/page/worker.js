@@ -21,7 +21,7 @@ async function readSlice(file, at) {
   }
   postMessage({kind: 'read', at, size: kSlice});
   const reply = await new Promise((resolve) => { pageReply = resolve; });
-  if (reply.error) throw new Error(reply.error);
+  if (reply.error) throw Object.assign(new Error(reply.error), {name: reply.name});
   return reply.bytes;
 }
 
@@ -67,7 +67,7 @@ async function decode({wasm, file, lineNumbers}) {
       // A file that shrank while it was read gives less than it said it held.
       if (bytes.length < Math.min(kSlice, file.size - at)) throw new Error('the file changed while it was read');
     } catch (error) {
-      postMessage({kind: 'unreadable', at, error: error.message || String(error)});
+      postMessage({kind: 'unreadable', at, name: error.name, error: error.message || String(error)});
       return;
     }
     if (bytes.length === 0) break;
