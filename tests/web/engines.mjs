@@ -135,9 +135,7 @@ async function launchFirefoxEngine(downloadDir) {
         async chooseFile(path) {
           await (await page.$('#chooser')).uploadFile(path);
         },
-        // Firefox under puppeteer saves no download where it is asked to (nor anywhere):
-        // the cases say so and compare no saved bytes here.
-        downloads: null,
+        downloads: () => completedIn(downloadDir),
         click: (selector) => page.click(selector),
       });
     },

@@ -100,14 +100,8 @@ async function drop(t, paths, options) {
   await untilHandled(t, before + 1);
 }
 
-// The download named name, once whole; removed after reading. Where the engine's driver
-// catches no download, the bytes shown are those the download was made of (the same
-// blob); the case prints that it compared no saved file.
+// The download named name, once whole; removed after reading.
 async function download(t, name) {
-  if (!t.downloads) {
-    console.log(`${t.engine}: ${name}: the download is not caught by this driver; not compared`);
-    return expectedDownload(t, name);
-  }
   for (let i = 0; i < 600 && !t.downloads().includes(name); ++i) await sleep(50);
   assert.ok(t.downloads().includes(name), `downloaded ${name} (have ${t.downloads().join(', ')})`);
   await sleep(100);
@@ -118,15 +112,6 @@ async function download(t, name) {
 
 // Drops a large file with AutoSave ticked, clicking a box meanwhile; prints the worst gap
 // between two turns of the page's event loop and the fill time; checks what was shown.
-// What the last download should have held, from the page's own words and blob.
-async function expectedDownload(t, name) {
-  const status = (await state(t)).status;
-  assert.ok(status.includes(`Saved ${name}.`) || status.includes(`Saved as ${name}.`), status);
-  const hash = await t.evaluate(async () => Array.from(new Uint8Array(await crypto.subtle.digest('SHA-256',
-    await window.z80recodeView.saved().arrayBuffer())), (b) => b.toString(16).padStart(2, '0')).join(''));
-  return {equals: (bytes) => sha256(bytes) === hash};
-}
-
 async function fillWhileClicking(t, name, {autoSave = true} = {}) {
   await setBox(t, '#line-numbers', false);
   await setBox(t, '#auto-save', autoSave);
@@ -293,7 +278,7 @@ for (const engineName of kEngines) {
         assert.deepEqual(await viewText(t), expectedView(expected['SECOND.S'].plain));
         assert.ok((await download(t, 'SECOND.S.txt')).equals(expected['SECOND.S'].plain));
         await sleep(300);
-        assert.ok(!t.downloads?.().includes('ORDINARY.S.txt'));
+        assert.ok(!t.downloads().includes('ORDINARY.S.txt'));
         await setBox(t, '#auto-save', false);
       });
 
@@ -305,7 +290,7 @@ for (const engineName of kEngines) {
         assert.deepEqual(await state(t), {state: 'unchanged', status: 'FOLDER.S is a folder, not a file. The view is unchanged.'});
         assert.deepEqual(await viewText(t), expectedView(expected['SECOND.S'].plain));
         await sleep(300);
-        assert.ok(!t.downloads?.().includes('FOLDER.S.txt'));
+        assert.ok(!t.downloads().includes('FOLDER.S.txt'));
         await setBox(t, '#auto-save', false);
       });
 
@@ -332,7 +317,7 @@ for (const engineName of kEngines) {
         console.log(`${engineName}: ${status}`);
         assert.deepEqual(await viewText(t), expectedView(expected['SECOND.S'].plain));
         await sleep(300);
-        assert.ok(!t.downloads?.().includes(`${name}.txt`));
+        assert.ok(!t.downloads().includes(`${name}.txt`));
       });
 
       // A name a browser would change is changed by the page, which says to what.
