@@ -320,6 +320,28 @@ for (const engineName of kEngines) {
         assert.ok(!t.downloads().includes(`${name}.txt`));
       });
 
+      // A FILE.txt larger than the browser downloads whole (here the page's limit lowered
+      // to 100 bytes) is not handed to it, by AutoSave nor by Save; the line says why and
+      // what to use instead, and the text stays on show.
+      it('says a text too large for a download was not saved, and to use z80recode-cli', async () => {
+        const limit = await t.evaluate(() => window.z80recodeView.downloadLimit);
+        await t.evaluate(() => { window.z80recodeView.downloadLimit = 100; });
+        await setBox(t, '#auto-save', true);
+        await drop(t, [pathOf('ORDINARY.S')]);
+        const refusal = `done. ORDINARY.S.txt (${expected['ORDINARY.S'].plain.length.toLocaleString('en')} bytes) ` +
+          'is larger than this browser downloads whole (100 bytes), so it was not saved: use z80recode-cli ORDINARY.S.';
+        const {state: settled, status} = await state(t);
+        assert.equal(settled, 'shown');
+        assert.ok(status.endsWith(refusal), status);
+        assert.deepEqual(await viewText(t), expectedView(expected['ORDINARY.S'].plain));
+        await t.click('#save');
+        assert.ok((await state(t)).status.endsWith(refusal));
+        await sleep(300);
+        assert.ok(!t.downloads().includes('ORDINARY.S.txt'));
+        await setBox(t, '#auto-save', false);
+        await t.evaluate((bytes) => { window.z80recodeView.downloadLimit = bytes; }, limit);
+      });
+
       // A name a browser would change is changed by the page, which says to what.
       for (const [name, saved] of [['.HIDDEN.S', '_HIDDEN.S.txt'], [' BLANK.S', '_BLANK.S.txt'],
         ['TAB\tNAME.S', 'TAB_NAME.S.txt'], [`${'L'.repeat(240)}.S`, `${'L'.repeat(236)}.txt`]]) {

@@ -392,18 +392,24 @@ function showText(text) {
   draw();
 }
 
-// For tests and the console: the view's whole text, and its rows.
-window.z80recodeView = {text: () => wholeText(shown), rows: () => shown.rows, saved: () => lastDecode?.saved};
+// For tests and the console: the view's whole text, its rows, FILE.txt's bytes, and the
+// largest download the page offers the browser (which a test lowers to see a refusal).
+window.z80recodeView = {
+  text: () => wholeText(shown), rows: () => shown.rows, saved: () => lastDecode?.saved,
+  set downloadLimit(bytes) { downloadLimit = bytes; }, get downloadLimit() { return downloadLimit; },
+};
 
 // ---- The status line --------------------------------------------------------------------
 
-const kDownloadLimit = (() => {
-  // The largest FILE.txt a download was seen to write in full, in each engine; beyond it
-  // the page says so rather than start a download the browser drops.
+// The largest FILE.txt the page hands the browser to download; beyond it the page says
+// so rather than start a download the browser drops. Measured (see the README): Chromium
+// writes 498 MiB whole and cancels 500 MiB at once with 0 bytes; Firefox and WebKitGTK
+// wrote 3 GiB whole, the most tried.
+let downloadLimit = (() => {
   const agent = navigator.userAgent;
-  if (/Firefox\//.test(agent)) return 2 ** 31;
-  if (/Chrome\//.test(agent)) return 384 * 2 ** 20;
-  return 1024 << 20;
+  if (/Firefox\//.test(agent)) return 2 * 2 ** 30;
+  if (/Chrome\//.test(agent)) return 448 * 2 ** 20;
+  return 2 * 2 ** 30;
 })();
 
 const bytesText = (n) => `${n.toLocaleString('en')} byte${n === 1 ? '' : 's'}`;
@@ -427,9 +433,9 @@ function downloadName(name) {
 
 function saveText(decode) {
   const name = downloadName(decode.name);
-  if (decode.saved.size > kDownloadLimit) {
+  if (decode.saved.size > downloadLimit) {
     return `${name} (${sizeText(decode.saved.size)}) is larger than this browser downloads whole ` +
-           `(${sizeText(kDownloadLimit)}), so it was not saved: use z80recode-cli ${decode.name}.`;
+           `(${sizeText(downloadLimit)}), so it was not saved: use z80recode-cli ${decode.name}.`;
   }
   const link = document.createElement('a');
   link.href = URL.createObjectURL(decode.saved);
