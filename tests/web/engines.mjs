@@ -70,6 +70,9 @@ function syntheticDrop(selector, how) {
 
 async function launchChromiumEngine(downloadDir) {
   const {browser, close} = await launchChromium();
+  // The test reads back what the page put on the clipboard.
+  await (await browser.target().createCDPSession()).send('Browser.grantPermissions',
+    {permissions: ['clipboardReadWrite', 'clipboardSanitizedWrite']});
   return {
     name: 'chromium', close,
     async open(url) {
@@ -183,7 +186,7 @@ async function launchWebKitEngine(downloadDir) {
   });
   const server = await service.start();
   const caps = new wd.Capabilities({browserName: 'MiniBrowser',
-    'webkitgtk:browserOptions': {binary: kMiniBrowser, args: ['--automation']}});
+    'webkitgtk:browserOptions': {binary: kMiniBrowser, args: ['--automation', '--javascript-can-access-clipboard=true']}});
   const driver = await new wd.Builder().usingServer(server).withCapabilities(caps).build();
   await driver.manage().setTimeouts({script: 240_000});
   await driver.manage().window().setRect({width: 900, height: 700});

@@ -7,7 +7,7 @@
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
 import {createHash} from 'node:crypto';
-import {copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, truncateSync, utimesSync, writeFileSync} from 'node:fs';
+import {copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, truncateSync, utimesSync, writeFileSync} from 'node:fs';
 import {createServer} from 'node:http';
 import {tmpdir} from 'node:os';
 import {join, resolve} from 'node:path';
@@ -100,30 +100,38 @@ async function drop(t, paths, options) {
   await untilHandled(t, before + 1);
 }
 
-// The download named name, once whole; removed after reading.
-async function download(t, name) {
+// Whether the download named name holds want's bytes, once it holds as many (WebKit
+// writes a download under its own name as it goes); removed after reading.
+async function downloaded(t, name, want) {
+  const path = join(t.downloadDir, name);
   for (let i = 0; i < 600 && !t.downloads().includes(name); ++i) await sleep(50);
   assert.ok(t.downloads().includes(name), `downloaded ${name} (have ${t.downloads().join(', ')})`);
+  for (let i = 0; i < 600 && statSync(path).size < want.length; ++i) await sleep(50);
   await sleep(100);
-  const bytes = readFileSync(join(t.downloadDir, name));
-  rmSync(join(t.downloadDir, name));
-  return bytes;
+  const bytes = readFileSync(path);
+  rmSync(path);
+  return bytes.equals(want);
 }
 
 // Drops a large file with AutoSave ticked, clicking a box meanwhile; prints the worst gap
 // between two turns of the page's event loop and the fill time; checks what was shown.
+// The page's event loop watched: the worst gap between two turns of a 5 ms timer, and how
+// many gaps were over the budget of 60 ms.
+const watchGaps = (t) => t.evaluate(() => {
+  window.gaps = {worst: 0, over: 0, last: performance.now()};
+  window.gapTimer = setInterval(() => {
+    const now = performance.now();
+    window.gaps.worst = Math.max(window.gaps.worst, now - window.gaps.last);
+    if (now - window.gaps.last > 60) ++window.gaps.over;
+    window.gaps.last = now;
+  }, 5);
+});
+const gapsSeen = (t) => t.evaluate(() => { clearInterval(window.gapTimer); return window.gaps; });
+
 async function fillWhileClicking(t, name, {autoSave = true} = {}) {
   await setBox(t, '#line-numbers', false);
   await setBox(t, '#auto-save', autoSave);
-  await t.evaluate(() => {
-    window.gaps = {worst: 0, over: 0, last: performance.now()};
-    window.gapTimer = setInterval(() => {
-      const now = performance.now();
-      window.gaps.worst = Math.max(window.gaps.worst, now - window.gaps.last);
-      if (now - window.gaps.last > 60) ++window.gaps.over;
-      window.gaps.last = now;
-    }, 5);
-  });
+  await watchGaps(t);
   const started = performance.now();
   const before = await handled(t);
   await t.dropFiles([pathOf(name)]);
@@ -134,13 +142,13 @@ async function fillWhileClicking(t, name, {autoSave = true} = {}) {
     await sleep(100);
   }
   const fillMs = performance.now() - started;
-  const gaps = await t.evaluate(() => { clearInterval(window.gapTimer); return window.gaps; });
+  const gaps = await gapsSeen(t);
   console.log(`${t.engine}: ${name} (${(sources[name].length / 1e6).toFixed(1)} MB, text ` +
               `${(expected[name].plain.length / 1e6).toFixed(1)} MB): shown in ${fillMs.toFixed(0)} ms; ` +
               `worst event-loop gap ${gaps.worst.toFixed(1)} ms, ${gaps.over} over 60 ms; ${clicks} clicks`);
   await setBox(t, '#line-numbers', false);
   assert.deepEqual(await viewText(t), expectedView(expected[name].plain));
-  if (autoSave) assert.ok((await download(t, `${name}.txt`)).equals(expected[name].plain));
+  if (autoSave) assert.ok(await downloaded(t, `${name}.txt`, expected[name].plain));
   await setBox(t, '#auto-save', false);
   return {fillMs, gaps};
 }
@@ -238,7 +246,7 @@ for (const engineName of kEngines) {
           await setBox(t, '#auto-save', true);
           await drop(t, [pathOf(name)]);
           assert.deepEqual(await viewText(t), expectedView(expected[name].numbers));
-          assert.ok((await download(t, `${name}.txt`)).equals(expected[name].numbers), 'saved as z80recode-cli -n');
+          assert.ok(await downloaded(t, `${name}.txt`, expected[name].numbers), 'saved as z80recode-cli -n');
           assert.match((await state(t)).status, new RegExp(`done\\. Saved ${name.replace('.', '\\.')}\\.txt\\.$`));
         });
       }
@@ -247,7 +255,7 @@ for (const engineName of kEngines) {
         await setBox(t, '#line-numbers', false);
         await setBox(t, '#auto-save', true);
         await drop(t, [pathOf('EVERYBYTE.S')]);
-        assert.ok((await download(t, 'EVERYBYTE.S.txt')).equals(expected['EVERYBYTE.S'].plain));
+        assert.ok(await downloaded(t, 'EVERYBYTE.S.txt', expected['EVERYBYTE.S'].plain));
         await setBox(t, '#auto-save', false);
       });
 
@@ -267,7 +275,7 @@ for (const engineName of kEngines) {
         await t.type('typed by hand');
         assert.match(await t.evaluate(() => window.z80recodeView.text()), /^typed by hand/);
         await t.click('#save');
-        assert.ok((await download(t, 'ORDINARY.S.txt')).equals(expected['ORDINARY.S'].plain));
+        assert.ok(await downloaded(t, 'ORDINARY.S.txt', expected['ORDINARY.S'].plain));
         await drop(t, [pathOf('SECOND.S')]);
         assert.deepEqual(await viewText(t), expectedView(expected['SECOND.S'].plain));
       });
@@ -276,7 +284,7 @@ for (const engineName of kEngines) {
         await setBox(t, '#auto-save', true);
         await drop(t, [pathOf('SECOND.S'), pathOf('ORDINARY.S')]);
         assert.deepEqual(await viewText(t), expectedView(expected['SECOND.S'].plain));
-        assert.ok((await download(t, 'SECOND.S.txt')).equals(expected['SECOND.S'].plain));
+        assert.ok(await downloaded(t, 'SECOND.S.txt', expected['SECOND.S'].plain));
         await sleep(300);
         assert.ok(!t.downloads().includes('ORDINARY.S.txt'));
         await setBox(t, '#auto-save', false);
@@ -348,7 +356,7 @@ for (const engineName of kEngines) {
         it(`saves ${JSON.stringify(name.slice(0, 12))}… as ${saved.slice(0, 12)}… and says so`, async () => {
           await setBox(t, '#auto-save', true);
           await drop(t, [pathOf(name)]);
-          assert.ok((await download(t, saved)).equals(expected[name].plain));
+          assert.ok(await downloaded(t, saved, expected[name].plain));
           assert.ok((await state(t)).status.endsWith(` Saved as ${saved}.`), (await state(t)).status);
           await setBox(t, '#auto-save', false);
         });
@@ -409,25 +417,25 @@ for (const engineName of kEngines) {
       });
 
       if (kBigMiB) {
-        it(`fills ${kBigMiB} MiB, every line reachable, Ctrl+A and copy whole (slow)`, async () => {
+        it(`fills ${kBigMiB} MiB, every line reachable, Ctrl+A and Ctrl+C copy it whole (slow)`, async () => {
           await fillWhileClicking(t, 'HUGE.S', {autoSave: false});
           await lastLineReachable(t, 'HUGE.S');
-          const copied = await copyAll(t);
           const text = shownText(expected['HUGE.S'].plain);
-          assert.deepEqual(copied, {length: text.length, sha256: sha256(Buffer.from(text, 'latin1'))});
+          assert.deepEqual(await copyAllToClipboard(t, text.length), sha256(Buffer.from(text, 'utf8')));
           await t.click('#save');
-          assert.ok((await download(t, 'HUGE.S.txt')).equals(expected['HUGE.S'].plain));
+          assert.ok(await downloaded(t, 'HUGE.S.txt', expected['HUGE.S'].plain));
           await drop(t, [pathOf('SECOND.S')]);  // lets the big text go
         });
       }
 
       // A line longer than a row is shown in rows; a copy gives it back whole, from Ctrl+A
-      // and from a selection that starts and ends inside rows.
+      // and Ctrl+C (the clipboard read back) and from a selection that starts and ends
+      // inside rows.
       it('copies the exact characters of the text, long lines whole', async () => {
         await setBox(t, '#line-numbers', true);
         await drop(t, [pathOf('ONELINE.S')]);
         const text = shownText(expected['ONELINE.S'].numbers);
-        assert.deepEqual(await copyAll(t), {length: text.length, sha256: sha256(Buffer.from(text, 'latin1'))});
+        assert.equal(await copyAllToClipboard(t, text.length), sha256(Buffer.from(text, 'utf8')));
         const part = await t.evaluate(() => {
           const rows = Array.from(document.querySelectorAll('#source-text > div')).slice(0, 3).map((b) => b.firstChild);
           const range = document.createRange();
@@ -442,6 +450,10 @@ for (const engineName of kEngines) {
         assert.deepEqual(part.rowLengths, [1024, 1024, 1024], 'the line is shown in rows');
         assert.equal(part.part, text.slice(100, 2048 + 100));
         await setBox(t, '#line-numbers', false);
+        // A short text is copied at once, every byte value as its character.
+        await drop(t, [pathOf('EVERYBYTE.S')]);
+        const short = shownText(expected['EVERYBYTE.S'].plain);
+        assert.deepEqual(await copyAll(t), {length: short.length, sha256: sha256(Buffer.from(short, 'latin1'))});
       });
 
       it('makes no request but for the page itself, and breaks none of its own rules', async () => {
@@ -487,7 +499,7 @@ for (const engineName of kEngines) {
         }
         await setBox(t, '#auto-save', true);
         await drop(t, [pathOf('EVERYBYTE.S')]);
-        assert.ok((await download(t, 'EVERYBYTE.S.txt')).equals(expected['EVERYBYTE.S'].numbers));
+        assert.ok(await downloaded(t, 'EVERYBYTE.S.txt', expected['EVERYBYTE.S'].numbers));
         await setBox(t, '#auto-save', false);
       });
 
@@ -508,11 +520,38 @@ for (const engineName of kEngines) {
 async function copyAll(t) {
   await t.click('#source-view');
   await t.key('Control', 'a');
-  return t.evaluate(async () => {
+  const {copyMs, ...copied} = await t.evaluate(async () => {
     const event = new ClipboardEvent('copy', {clipboardData: new DataTransfer(), bubbles: true, cancelable: true});
+    const started = performance.now();
     document.getElementById('source-text').dispatchEvent(event);
+    const copyMs = performance.now() - started;
     const text = event.clipboardData.getData('text/plain');
     const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', Uint8Array.from(text, (c) => c.charCodeAt(0))));
-    return {length: text.length, sha256: Array.from(digest, (b) => b.toString(16).padStart(2, '0')).join('')};
+    return {length: text.length, sha256: Array.from(digest, (b) => b.toString(16).padStart(2, '0')).join(''), copyMs};
+  });
+  console.log(`${t.engine}: Ctrl+A and copy of ${copied.length.toLocaleString('en')} characters: ` +
+              `${copyMs.toFixed(0)} ms on the page's thread`);
+  return copied;
+}
+
+// Ctrl+A and Ctrl+C pressed for real, the page's event loop watched until the status line
+// says the copy ended; the SHA-256 of the clipboard's text, as UTF-8, read back.
+async function copyAllToClipboard(t, length) {
+  await t.click('#source-view');
+  await t.key('Control', 'a');
+  await watchGaps(t);
+  const started = performance.now();
+  await t.key('Control', 'c');
+  let status;
+  for (let i = 0; i < 2400 && !/^(Copied|The whole text could not)/.test(status = (await state(t)).status); ++i) await sleep(50);
+  const copyMs = performance.now() - started;
+  const gaps = await gapsSeen(t);
+  console.log(`${t.engine}: Ctrl+A and Ctrl+C of ${length.toLocaleString('en')} characters: on the clipboard in ` +
+              `${copyMs.toFixed(0)} ms; worst event-loop gap ${gaps.worst.toFixed(1)} ms, ${gaps.over} over 60 ms`);
+  assert.equal(status, `Copied the whole text: ${length.toLocaleString('en')} characters.`);
+  return t.evaluate(async () => {
+    const bytes = new TextEncoder().encode(await navigator.clipboard.readText());
+    const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
+    return Array.from(digest, (b) => b.toString(16).padStart(2, '0')).join('');
   });
 }

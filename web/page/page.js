@@ -116,6 +116,42 @@ function wholeText(text) {
     .join('');
 }
 
+// The whole text as UTF-8 for the clipboard, with its characters counted, made a few
+// pieces at a time between turns of the event loop: as one string, a text of hundreds of
+// MB would hold the page for seconds (and Chromium has lost the tab doing so).
+async function wholeTextBlob(text) {
+  const parts = [];
+  let chars = 0;
+  let turn = performance.now();
+  for (const {unit} of text.pieces) {
+    if (typeof unit === 'string') {
+      parts.push(unit);
+      chars += unit.length;
+    } else {
+      // Byte b is U+00b: two bytes of UTF-8 from 80 on; CR LF becomes LF.
+      const out = new Uint8Array(unit.length * 2);
+      let n = 0;
+      for (let i = 0; i < unit.length; ++i) {
+        const b = unit[i];
+        if (b < 0x80) {
+          if (b !== 13 || unit[i + 1] !== 10) out[n++] = b;
+          else --chars;
+        } else {
+          out[n++] = 0xc0 | (b >> 6);
+          out[n++] = 0x80 | (b & 0x3f);
+        }
+      }
+      parts.push(out.subarray(0, n));
+      chars += unit.length;
+    }
+    if (performance.now() - turn > 8) {
+      await new Promise((resolve) => setTimeout(resolve));
+      turn = performance.now();
+    }
+  }
+  return {blob: new Blob(parts, {type: 'text/plain'}), chars};
+}
+
 // The text from row a, offset x, to row b, offset y.
 function textBetween(text, a, x, b, y) {
   const parts = [];
@@ -296,6 +332,7 @@ new ResizeObserver(() => { sight.stale = true; scheduleDraw(); }).observe(view);
 
 // Keys that move beyond the drawn rows: to the text's start and end, and the whole text.
 rowsEl.addEventListener('keydown', (event) => {
+  if (['Control', 'Meta', 'Shift', 'Alt'].includes(event.key)) return;  // the chord is still to come
   sight.fineUntil = performance.now() + 500;
   const ctrl = event.ctrlKey || event.metaKey;
   if (ctrl && event.key === 'a') {
@@ -363,10 +400,38 @@ rowsEl.addEventListener('input', () => {
   keepSelection();
 });
 
+// A whole text longer than this goes to the clipboard in steps (wholeTextBlob), through
+// the asynchronous clipboard, with its progress on the status line.
+const kCopyAtOnce = 2_000_000;
+
+let copying = null;  // the text being copied whole
+async function copyWhole(text) {
+  copying = text;
+  say('Copying the whole text…', true);
+  let chars = 0;
+  const blob = wholeTextBlob(text).then((whole) => {
+    chars = whole.chars;
+    return whole.blob;
+  });
+  try {
+    await navigator.clipboard.write([new ClipboardItem({'text/plain': blob})]);
+    if (copying === text) say(`Copied the whole text: ${chars.toLocaleString('en')} characters.`);
+  } catch (error) {
+    if (copying === text) say(`The whole text could not be copied: ${error.message || error}. Save gives it as a file.`);
+  }
+  if (copying === text) copying = null;
+}
+
 // Copying gives the text's own characters, lines in rows whole; Ctrl+A the whole text.
 rowsEl.addEventListener('copy', (event) => {
   let chars;
   if (allSelected && wholeRowsSelected()) {
+    const size = shown.pieces.reduce((sum, piece) => sum + piece.unit.length, 0);
+    if (size > kCopyAtOnce && navigator.clipboard?.write && window.ClipboardItem) {
+      event.preventDefault();
+      copyWhole(shown);
+      return;
+    }
     chars = wholeText(shown);
   } else {
     const selection = document.getSelection();
@@ -501,6 +566,7 @@ const kReadFailures = {
 // its end, the view goes back to what it showed before.
 function decodeFile(file) {
   if (fill) fill.worker.terminate();
+  copying = null;
   const current = {
     worker: new Worker(workerUrl),
     name: file.name,
