@@ -68,7 +68,9 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 async function viewText(t) {
   return t.evaluate(async () => {
     const text = window.z80recodeView.text();
-    const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', Uint8Array.from(text, (c) => c.charCodeAt(0))));
+    const bytes = new Uint8Array(text.length);  // a plain loop: Uint8Array.from takes Chromium minutes
+    for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
+    const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
     const rows = document.getElementById('source-text');
     const longestRow = Math.max(0, ...Array.from(rows.children, (b) => b.textContent.length));
     return {sha256: Array.from(digest, (b) => b.toString(16).padStart(2, '0')).join(''), length: text.length,
@@ -526,7 +528,9 @@ async function copyAll(t) {
     document.getElementById('source-text').dispatchEvent(event);
     const copyMs = performance.now() - started;
     const text = event.clipboardData.getData('text/plain');
-    const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', Uint8Array.from(text, (c) => c.charCodeAt(0))));
+    const bytes = new Uint8Array(text.length);  // a plain loop: Uint8Array.from takes Chromium minutes
+    for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
+    const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
     return {length: text.length, sha256: Array.from(digest, (b) => b.toString(16).padStart(2, '0')).join(''), copyMs};
   });
   console.log(`${t.engine}: Ctrl+A and copy of ${copied.length.toLocaleString('en')} characters: ` +
@@ -549,6 +553,7 @@ async function copyAllToClipboard(t, length) {
   console.log(`${t.engine}: Ctrl+A and Ctrl+C of ${length.toLocaleString('en')} characters: on the clipboard in ` +
               `${copyMs.toFixed(0)} ms; worst event-loop gap ${gaps.worst.toFixed(1)} ms, ${gaps.over} over 60 ms`);
   assert.equal(status, `Copied the whole text: ${length.toLocaleString('en')} characters.`);
+  await t.click('h1');  // a reading of the clipboard needs a fresh click in Firefox
   return t.evaluate(async () => {
     const bytes = new TextEncoder().encode(await navigator.clipboard.readText());
     const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));

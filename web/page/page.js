@@ -118,18 +118,23 @@ function wholeText(text) {
 
 // The whole text as UTF-8 for the clipboard, with its characters counted, made a few
 // pieces at a time between turns of the event loop: as one string, a text of hundreds of
-// MB would hold the page for seconds (and Chromium has lost the tab doing so).
+// MB would hold the page for seconds (and Chromium has lost the tab doing so). The blob
+// is one of blobs, each made in its own step: one made of all the bytes at the end would
+// copy them at once (0.4 s for 460 MB in Chromium, 2 s in WebKit).
 async function wholeTextBlob(text) {
   const parts = [];
   let chars = 0;
+  let scratch = new Uint8Array(0);
   let turn = performance.now();
   for (const {unit} of text.pieces) {
     if (typeof unit === 'string') {
       parts.push(unit);
       chars += unit.length;
     } else {
-      // Byte b is U+00b: two bytes of UTF-8 from 80 on; CR LF becomes LF.
-      const out = new Uint8Array(unit.length * 2);
+      // Byte b is U+00b: two bytes of UTF-8 from 80 on; CR LF becomes LF. The bytes are
+      // made in one scratch buffer, which the blob copies.
+      if (scratch.length < unit.length * 2) scratch = new Uint8Array(unit.length * 2);
+      const out = scratch;
       let n = 0;
       for (let i = 0; i < unit.length; ++i) {
         const b = unit[i];
@@ -141,7 +146,7 @@ async function wholeTextBlob(text) {
           out[n++] = 0x80 | (b & 0x3f);
         }
       }
-      parts.push(out.subarray(0, n));
+      parts.push(new Blob([out.subarray(0, n)]));  // copied now, a step at a time
       chars += unit.length;
     }
     if (performance.now() - turn > 8) {
