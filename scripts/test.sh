@@ -44,7 +44,7 @@ if [ "$(id -u)" -eq 0 ]; then
   bash tests/packaging/chroot_test.sh build/linux build/chroot-test
 fi
 
-step "the page: WebAssembly build, its tests under node and in Chromium"
+step "the page: WebAssembly build, its tests under node and in Chromium, Firefox and WebKitGTK"
 cmake --preset web
 cmake --build --preset web -j "$jobs"
 ctest --preset web -j "$jobs" -E page_in_browsers

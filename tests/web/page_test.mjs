@@ -83,6 +83,7 @@ const expectedView = (saved) => {
 };
 const state = (t) => t.evaluate(() => ({state: document.documentElement.dataset.state,
   status: document.getElementById('status').textContent}));
+const shownAsFailure = (t) => t.evaluate(() => document.getElementById('status').classList.contains('failed'));
 
 async function setBox(t, selector, ticked) {
   if (await t.evaluate((s) => document.querySelector(s).checked, selector) !== ticked) await t.click(selector);
@@ -325,6 +326,7 @@ for (const engineName of kEngines) {
         assert.equal(settled, 'unchanged', `the read ended before the file changed: ${status}`);
         assert.match(status, /^CHANGING\.S could not be read to its end: .+\. The view is unchanged; nothing was saved\.$/);
         console.log(`${engineName}: ${status}`);
+        assert.ok(await shownAsFailure(t));
         assert.deepEqual(await viewText(t), expectedView(expected['SECOND.S'].plain));
         await sleep(300);
         assert.ok(!t.downloads().includes(`${name}.txt`));
@@ -343,6 +345,7 @@ for (const engineName of kEngines) {
         const {state: settled, status} = await state(t);
         assert.equal(settled, 'shown');
         assert.ok(status.endsWith(refusal), status);
+        assert.ok(await shownAsFailure(t));
         assert.deepEqual(await viewText(t), expectedView(expected['ORDINARY.S'].plain));
         await t.click('#save');
         assert.ok((await state(t)).status.endsWith(refusal));
@@ -360,6 +363,7 @@ for (const engineName of kEngines) {
           await drop(t, [pathOf(name)]);
           assert.ok(await downloaded(t, saved, expected[name].plain));
           assert.ok((await state(t)).status.endsWith(` Saved as ${saved}.`), (await state(t)).status);
+          assert.ok(!await shownAsFailure(t));
           await setBox(t, '#auto-save', false);
         });
       }

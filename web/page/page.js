@@ -412,7 +412,7 @@ const kCopyAtOnce = 2_000_000;
 let copying = null;  // the text being copied whole
 async function copyWhole(text) {
   copying = text;
-  say('Copying the whole text…', true);
+  say('Copying the whole text…', {busy: true});
   let chars = 0;
   const blob = wholeTextBlob(text).then((whole) => {
     chars = whole.chars;
@@ -422,7 +422,7 @@ async function copyWhole(text) {
     await navigator.clipboard.write([new ClipboardItem({'text/plain': blob})]);
     if (copying === text) say(`Copied the whole text: ${chars.toLocaleString('en')} characters.`);
   } catch (error) {
-    if (copying === text) say(`The whole text could not be copied: ${error.message || error}. Save gives it as a file.`);
+    if (copying === text) say(`The whole text could not be copied: ${error.message || error}. Save gives it as a file.`, {failed: true});
   }
   if (copying === text) copying = null;
 }
@@ -484,9 +484,11 @@ let downloadLimit = (() => {
 
 const bytesText = (n) => `${n.toLocaleString('en')} byte${n === 1 ? '' : 's'}`;
 const sizeText = (n) => n < 1e6 ? bytesText(n) : `${(n / 1e6).toFixed(1)} MB`;
-function say(words, busy = false) {
+// A failure is shown apart from the ordinary words, so that it is not read past.
+function say(words, {busy = false, failed = false} = {}) {
   statusLine.textContent = words;
   statusLine.setAttribute('aria-busy', String(busy));
+  statusLine.classList.toggle('failed', failed);
 }
 
 // ---- Saving FILE.txt --------------------------------------------------------------------
@@ -501,11 +503,14 @@ function downloadName(name) {
   return `${stem}.txt`;
 }
 
-function saveText(decode) {
+// Downloads FILE.txt where the browser can; the status line's words for the decode and
+// the save.
+function sayDoneAndSave(decode) {
   const name = downloadName(decode.name);
   if (decode.saved.size > downloadLimit) {
-    return `${name} (${sizeText(decode.saved.size)}) is larger than this browser downloads whole ` +
-           `(${sizeText(downloadLimit)}), so it was not saved: use z80recode-cli ${decode.name}.`;
+    say(`${doneText(decode)} ${name} (${sizeText(decode.saved.size)}) is larger than this browser downloads ` +
+        `whole (${sizeText(downloadLimit)}), so it was not saved: use z80recode-cli ${decode.name}.`, {failed: true});
+    return;
   }
   const link = document.createElement('a');
   link.href = URL.createObjectURL(decode.saved);
@@ -515,12 +520,12 @@ function saveText(decode) {
   link.click();
   link.remove();
   setTimeout(() => URL.revokeObjectURL(link.href), 60_000);
-  return name === `${decode.name}.txt` ? `Saved ${name}.` : `Saved as ${name}.`;
+  say(`${doneText(decode)} ${name === `${decode.name}.txt` ? `Saved ${name}.` : `Saved as ${name}.`}`);
 }
 
 let lastDecode = null;  // the decode shown: its name and FILE.txt's bytes, for Save
 saveButton.addEventListener('click', () => {
-  if (lastDecode) say(`${doneText(lastDecode)} ${saveText(lastDecode)}`);
+  if (lastDecode) sayDoneAndSave(lastDecode);
 });
 
 // ---- Decoding a file --------------------------------------------------------------------
@@ -543,7 +548,7 @@ function fail(words) {
   if (fill) fill.worker.terminate();
   if (fill?.shown) showText(fill.previous);
   fill = null;
-  say(`${words} The view is unchanged; nothing was saved.`);
+  say(`${words} The view is unchanged; nothing was saved.`, {failed: true});
   settle('unchanged');
 }
 
@@ -555,7 +560,7 @@ function sayProgress(current) {
     progressPending = false;
     if (fill !== current) return;
     const share = current.size ? Math.floor(current.read / current.size * 100) : 100;
-    say(`${current.name}: ${sizeText(current.size)}, reading… ${share} %`, true);
+    say(`${current.name}: ${sizeText(current.size)}, reading… ${share} %`, {busy: true});
   }, 100);
 }
 
@@ -584,7 +589,7 @@ function decodeFile(file) {
   };
   fill = current;
   document.documentElement.dataset.state = 'filling';
-  say(`${current.name}: ${sizeText(current.size)}, reading…`, true);
+  say(`${current.name}: ${sizeText(current.size)}, reading…`, {busy: true});
   const showNow = () => {
     if (current.shown) return;
     current.shown = true;
@@ -611,7 +616,8 @@ function decodeFile(file) {
       fill = null;
       lastDecode = {name: current.name, size: current.size, lines: data.lines, saved: data.saved};
       saveButton.disabled = false;
-      say(current.autoSave ? `${doneText(lastDecode)} ${saveText(lastDecode)}` : doneText(lastDecode));
+      if (current.autoSave) sayDoneAndSave(lastDecode);
+      else say(doneText(lastDecode));
       settle('shown');
     } else if (data.kind === 'unreadable') {
       const why = kReadFailures[data.name] || data.error.replace(/\.$/, '');
@@ -658,7 +664,7 @@ document.addEventListener('drop', (event) => {
   if (entry?.isDirectory) {
     if (fill) fill.worker.terminate();
     fill = null;
-    say(`${first.name} is a folder, not a file. The view is unchanged.`);
+    say(`${first.name} is a folder, not a file. The view is unchanged.`, {failed: true});
     settle('unchanged');
     return;
   }
