@@ -198,7 +198,7 @@ function replaceRows(text, a, b, chars) {
 // bar's position says where in the text the view is, and a turn of the wheel, the caret
 // keys and the scroll bar's arrows move the text by as many rows as pixels they scroll.
 const kMaxHeight = 8_000_000;
-const kMargin = 50;  // rows drawn above and below those in sight
+const kMargin = 25;  // rows drawn above and below those in sight
 
 const rowHeight = (() => {
   const probe = document.createElement('div');
