@@ -4,7 +4,7 @@ namespace z80::drop {
 
 std::string joinDroppedPaths(const std::vector<std::string>& paths) {
     std::string list;
-    for (std::size_t i = 0; i < paths.size(); ++i) {
+    for (std::size_t i = 0; i < paths.size() && listCanCarry(paths[i]); ++i) {
         if (i > 0) list += '\n';
         list += paths[i];
     }

@@ -45,13 +45,13 @@ std::string droppedFileList() {
 void handleFilesDropped() {
     const std::string droppedPath = drop::firstDroppedPath(droppedFileList());
     const bool includeLineNumbers = toolkit::getBoxState(layout::kLineNumbersBox) == 1;
-    const DecodeResult decoded = decodeSourceFile(droppedPath, includeLineNumbers);
+    const SourceFileResult source = decodeSourceFile(droppedPath, includeLineNumbers);
     // A path that cannot be opened leaves the view as it was and saves nothing.
-    if (decoded.status == DecodeStatus::CannotOpen) return;
-    toolkit::setSourceText(decoded.text);
+    if (source.status == SourceFileStatus::CannotOpen) return;
+    toolkit::setSourceText(source.decoded.text);
     // A source that could not be read to its end is shown as far as it went, but saved
     // nowhere: its text would replace a good earlier FILE.txt with part of one.
-    if (toolkit::getBoxState(layout::kAutoSaveBox) != 0) exportDecodedText(droppedPath, decoded);
+    if (toolkit::getBoxState(layout::kAutoSaveBox) != 0) exportDecodedText(droppedPath, source);
 }
 
 }  // namespace z80

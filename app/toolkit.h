@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/drop_rules.h"
 #include "decode/decoded_text.h"
 
 // What the main line needs from a windowing toolkit. Each toolkit folder (qt/, win32/)
@@ -28,12 +29,11 @@ int getBoxState(int controlNumber);
 // fill in progress.
 void setSourceText(const DecodedText& text);
 
-// The data formats and actions a drop target can be registered for.
+// The data formats a drop target can be registered for.
 enum class DropFormat { FileList };
-enum DropActions : unsigned { DropCopy = 1 };
 
-// Registers a control as a drop target for format with the allowed actions; a number
-// that names no control does nothing.
+// Registers a control as a drop target for format with the allowed actions (drop::Action
+// bits); a number that names no control does nothing.
 void enableFileDrop(int controlNumber, DropFormat format, unsigned actions);
 
 // Blocks, with no time limit, until the window system has at least one message, and lets

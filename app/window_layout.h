@@ -27,6 +27,12 @@ constexpr const char* kAutoSaveText = "AutoSave";
 // What screen readers call SourceView, which has no visible label.
 constexpr const char* kSourceViewName = "Decoded text; drop a file here";
 
+// The longest row SourceView lays out: a line longer than this runs on in rows of this many
+// characters. Unwrapped, a row costs both toolkits' text layout time that grows faster than
+// its length (Qt shapes it whole, Wine's rich edit draws it in time that grows with its
+// square); the text itself stays as it is, and copying gives the line whole.
+constexpr int kRowChars = 1024;
+
 struct Point {
     int x, y;
 };

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "bench/source_generator.h"
+#include "decode/record_kernel.h"
 
 extern char** environ;
 
@@ -96,11 +97,12 @@ void writeBytes(const fs::path& path, const std::string& bytes, int times = 1) {
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-// MB/s of copying 64 MiB in memory in 4096-byte blocks, the best of several passes.
+// MB/s of copying 64 MiB in memory in the decoder's 4096-byte blocks, the best of several
+// passes.
 double copyRate = 0;
 void measureCopyRate() {
     constexpr std::size_t kSize = 64u << 20;
-    constexpr std::size_t kBlock = 4096;
+    constexpr std::size_t kBlock = z80::kSourceBlockSize;
     std::vector<char> from(kSize, 'x');
     std::vector<char> to(1u << 20);
     double best = 1e9;

@@ -1,5 +1,5 @@
-// Decoding speed of every kernel path, from memory and from the file, against reading the
-// same file undecoded; and peak memory while decoding.
+// Decoding speed of every kernel built in, from memory and from the file, against reading
+// the same file undecoded; and peak memory while decoding.
 //   build/linux/bench/decode_bench [--benchmark_min_time=...]
 
 #include <benchmark/benchmark.h>
@@ -11,12 +11,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "bench/memory_decode.h"
 #include "bench/source_generator.h"
-#include "decode/record_kernel.h"
-#include "decode/slot_tables.h"
+#include "decode/kernel_table.h"
+#include "decode/packed_text.h"
 #include "decode/token_table.h"
 #include "files/file_access.h"
 #include "files/source_file.h"
@@ -24,7 +25,6 @@
 namespace {
 
 constexpr std::size_t kSourceSize = 64u << 20;
-constexpr std::size_t kBlockSize = 4096;
 constexpr std::size_t kPageSize = 4096;
 constexpr std::size_t kOutputSize = 1u << 20;
 std::string sourcePath;
@@ -43,21 +43,27 @@ enum Density { kDense, kSparse };
 constexpr const char* kDensityNames[] = {"dense", "sparse"};
 std::uint8_t* sourceBytes[2] = {nullptr, nullptr};
 
-constexpr int kPathCount = std::size(z80::kAllKernelPaths);
-double bestMemorySeconds[kPathCount][2][2];  // [path][density][line numbers]
-double bestFileSeconds[kPathCount][2];       // [path][line numbers]
+// Room for every row of the kernel table.
+constexpr std::size_t kMostKernels = 8;
+double bestMemorySeconds[kMostKernels][2][2];  // [kernel][density][line numbers]
+double bestFileSeconds[kMostKernels][2];       // [kernel][line numbers]
+
+// Where a row of the table is, to index the figures above.
+std::size_t indexOf(const z80::RecordKernel& kernel) {
+    return static_cast<std::size_t>(&kernel - z80::builtKernels().data());
+}
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The same file through the same 4096-byte blocks, appended to a string undecoded.
+// The same file through the same blocks, appended to a string undecoded.
 std::string readThroughBlocks(const std::string& path) {
-    std::string reason;
-    z80::File file = z80::File::openSourceForReading(path, reason);
+    z80::FileError error;
+    z80::File file = z80::File::openSourceForReading(path, error);
     std::string bytes;
-    char block[4096];
-    for (std::ptrdiff_t got; (got = file.read(block, sizeof block, reason)) > 0;)
+    char block[z80::kSourceBlockSize];
+    for (std::ptrdiff_t got; (got = file.read(block, sizeof block, error)) > 0;)
         bytes.append(block, static_cast<std::size_t>(got));
     return bytes;
 }
@@ -76,17 +82,18 @@ void BM_Baseline(benchmark::State& state) {
 void BM_CopyBlocks(benchmark::State& state) {
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        for (std::size_t at = 0; at < kSourceSize; at += kBlockSize)
-            std::memcpy(outputBuffer + at % kOutputSize, sourceBytes[kDense] + at, kBlockSize);
+        for (std::size_t at = 0; at < kSourceSize; at += z80::kSourceBlockSize)
+            std::memcpy(outputBuffer + at % kOutputSize, sourceBytes[kDense] + at,
+                        z80::kSourceBlockSize);
         benchmark::ClobberMemory();
         bestCopySeconds = std::min(bestCopySeconds, secondsSince(start));
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kSourceSize));
 }
 
-void BM_DecodeMemory(benchmark::State& state, z80::KernelPath path, Density density, bool numbers) {
-    const z80::RecordKernel kernel = z80::recordKernelFor(path);
-    double& best = bestMemorySeconds[static_cast<int>(path)][density][numbers];
+void BM_DecodeMemory(benchmark::State& state, const z80::RecordKernel& kernel, Density density,
+                     bool numbers) {
+    double& best = bestMemorySeconds[indexOf(kernel)][density][numbers];
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(z80::bench::decodeFromMemory(
@@ -94,20 +101,19 @@ void BM_DecodeMemory(benchmark::State& state, z80::KernelPath path, Density dens
         best = std::min(best, secondsSince(start));
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kSourceSize));
-    state.SetLabel(z80::kernelPathName(path));
+    state.SetLabel(kernel.name);
 }
 
-void BM_DecodeFile(benchmark::State& state, z80::KernelPath path, bool numbers) {
-    z80::forceKernelPath(path);
-    double& best = bestFileSeconds[static_cast<int>(path)][numbers];
+void BM_DecodeFile(benchmark::State& state, const z80::RecordKernel& kernel, bool numbers) {
+    double& best = bestFileSeconds[indexOf(kernel)][numbers];
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        z80::DecodeResult result = z80::decodeSourceFile(sourcePath, numbers);
-        benchmark::DoNotOptimize(result.text.data());
+        z80::SourceFileResult result = z80::decodeSourceFile(sourcePath, numbers, kernel);
+        benchmark::DoNotOptimize(result.decoded.text.data());
         best = std::min(best, secondsSince(start));
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kSourceSize));
-    state.SetLabel(z80::kernelPathName(path));
+    state.SetLabel(kernel.name);
 }
 
 void registerBenchmarks() {
@@ -117,25 +123,25 @@ void registerBenchmarks() {
     benchmark::RegisterBenchmark("BM_CopyBlocks", BM_CopyBlocks)
         ->Unit(benchmark::kMillisecond)
         ->MinTime(1.0);
-    for (const z80::KernelPath path : z80::kAllKernelPaths) {
-        const std::string name = z80::kernelPathName(path);
-        if (!z80::kernelPathSupported(path)) {
-            std::printf("%s: not measured, this processor or system cannot run it\n", name.c_str());
+    for (const z80::RecordKernel& kernel : z80::builtKernels()) {
+        const std::string name = kernel.name;
+        if (!kernel.runsHere()) {
+            std::printf("%s: not measured, it needs %s\n", kernel.name, kernel.needs);
             continue;
         }
         for (const Density density : {kDense, kSparse}) {
             for (const bool numbers : {false, true}) {
                 const std::string full = "BM_Decode/" + name + "/memory/" + kDensityNames[density] +
                                          (numbers ? "/numbers" : "");
-                benchmark::RegisterBenchmark(full.c_str(), BM_DecodeMemory, path, density, numbers)
+                benchmark::RegisterBenchmark(full.c_str(), BM_DecodeMemory, std::cref(kernel),
+                                             density, numbers)
                     ->Unit(benchmark::kMillisecond)
                     ->MinTime(0.5);
             }
         }
         for (const bool numbers : {false, true}) {
-            const std::string full = std::string("BM_Decode/") + z80::kernelPathName(path) +
-                                     "/file" + (numbers ? "/numbers" : "");
-            benchmark::RegisterBenchmark(full.c_str(), BM_DecodeFile, path, numbers)
+            const std::string full = "BM_Decode/" + name + "/file" + (numbers ? "/numbers" : "");
+            benchmark::RegisterBenchmark(full.c_str(), BM_DecodeFile, std::cref(kernel), numbers)
                 ->Unit(benchmark::kMillisecond)
                 ->MinTime(1.0);
         }
@@ -152,12 +158,12 @@ void reportPaths() {
         "\nfrom memory, MB/s of source (x the 4096-byte copy, %.0f MB/s in this run)\n"
         "%-8s %16s %16s %16s %16s\n",
         copy, "path", "dense", "dense -n", "sparse", "sparse -n");
-    for (const z80::KernelPath path : z80::kAllKernelPaths) {
-        if (!z80::kernelPathSupported(path)) continue;
-        std::printf("%-8s", z80::kernelPathName(path));
+    for (const z80::RecordKernel& kernel : z80::builtKernels()) {
+        if (!kernel.runsHere()) continue;
+        std::printf("%-8s", kernel.name);
         for (const Density density : {kDense, kSparse})
             for (const bool numbers : {false, true}) {
-                const double r = rate(bestMemorySeconds[static_cast<int>(path)][density][numbers]);
+                const double r = rate(bestMemorySeconds[indexOf(kernel)][density][numbers]);
                 std::printf(" %8.0f (%.3f)", r, r / copy);
             }
         std::printf("\n");
@@ -174,10 +180,10 @@ void reportPaths() {
         }
     std::printf("\n");
     std::printf("\nfrom the file (dense), MB/s of source (x the 4096-byte copy)\n");
-    for (const z80::KernelPath path : z80::kAllKernelPaths) {
-        const double(&s)[2] = bestFileSeconds[static_cast<int>(path)];
+    for (const z80::RecordKernel& kernel : z80::builtKernels()) {
+        const double(&s)[2] = bestFileSeconds[indexOf(kernel)];
         if (s[0] >= 1e9) continue;
-        std::printf("%-8s %8.0f (%.3f) %8.0f (%.3f) -n\n", z80::kernelPathName(path), rate(s[0]),
+        std::printf("%-8s %8.0f (%.3f) %8.0f (%.3f) -n\n", kernel.name, rate(s[0]),
                     rate(s[0]) / copy, rate(s[1]), rate(s[1]) / copy);
     }
     std::printf(
@@ -198,9 +204,9 @@ long peakResidentKiB() {
 void reportPeakMemory() {
     std::ofstream("/proc/self/clear_refs") << "5";
     const long before = peakResidentKiB();
-    const z80::DecodeResult result = z80::decodeSourceFile(sourcePath, false);
+    const z80::SourceFileResult result = z80::decodeSourceFile(sourcePath, false);
     const double peakMiB = static_cast<double>(peakResidentKiB()) / 1024.0;
-    const double textMiB = static_cast<double>(result.text.size()) / (1 << 20);
+    const double textMiB = static_cast<double>(result.decoded.text.size()) / (1 << 20);
     std::printf(
         "peak memory while decoding: %.1f MiB (resident before: %.1f MiB); "
         "decoded text %.1f MiB; aim <= %.1f MiB (2 x text + 16 MiB)\n",
@@ -248,30 +254,29 @@ int main(int argc, char** argv) {
     }
     outputBuffer = static_cast<char*>(std::aligned_alloc(kPageSize, kOutputSize));
     z80::buildTokenTable();
-    z80::buildSlotTables();
+    z80::buildPackedTextTables();
+    if (z80::builtKernels().size() > kMostKernels) return 1;
     for (auto& path : bestMemorySeconds)
         for (auto& density : path) density[0] = density[1] = 1e9;
     for (auto& path : bestFileSeconds) path[0] = path[1] = 1e9;
 
-    const z80::KernelPath chosen = z80::activeKernelPath();
-    std::printf("path chosen for this machine: %s\n", z80::kernelPathName(chosen));
+    const z80::RecordKernel& chosen = z80::bestKernel();
+    std::printf("path chosen for this machine: %s\n", chosen.name);
     registerBenchmarks();
     benchmark::RunSpecifiedBenchmarks();
-    z80::forceKernelPath(chosen);
     reportPaths();
     // Not part of the peak memory measured below.
     for (std::uint8_t* bytes : sourceBytes) std::free(bytes);
     std::free(outputBuffer);
 
-    bestDecodeSeconds = bestFileSeconds[static_cast<int>(chosen)][0];
+    bestDecodeSeconds = bestFileSeconds[indexOf(chosen)][0];
     const double mb = static_cast<double>(kSourceSize) / 1e6;
     std::printf(
         "\ninput %.1f MB; decode (%s, file) %.0f MB/s (%.3f of the 4096-byte copy); baseline "
         "(4096-byte reads, no decoding) %.0f MB/s; ratio %.2f (aim >= 0.33, decode aim >= 1000 "
         "MB/s)\n",
-        mb, z80::kernelPathName(chosen), mb / bestDecodeSeconds,
-        bestCopySeconds / bestDecodeSeconds, mb / bestBaselineSeconds,
-        bestBaselineSeconds / bestDecodeSeconds);
+        mb, chosen.name, mb / bestDecodeSeconds, bestCopySeconds / bestDecodeSeconds,
+        mb / bestBaselineSeconds, bestBaselineSeconds / bestDecodeSeconds);
     reportPeakMemory();
     if (argc > 1) reportCliAgainstCopy(argv[1]);
     std::filesystem::remove_all(dir);

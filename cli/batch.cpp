@@ -13,8 +13,17 @@
 #include "files/decoded_text_file.h"
 #include "files/file_access.h"
 #include "files/folder.h"
+#include "files/process_setup.h"
 
 namespace z80::cli {
+
+std::string asComparedName(std::string name) {
+#ifdef _WIN32
+    for (char& c : name)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+#endif
+    return name;
+}
 
 bool runInOrder(std::size_t count, unsigned jobs,
                 const std::function<Outcome(std::size_t)>& convert,
@@ -67,12 +76,7 @@ std::tuple<bool, std::uint64_t, std::uint64_t, std::string> placeOfTextFile(
     const std::size_t nameStart = nameStartOf(output);
     const FileIdentity folder = identityOf(output.substr(0, nameStart) + ".");
     if (!folder.known) return {false, 0, 0, output};
-    std::string name = output.substr(nameStart);
-#ifdef _WIN32
-    for (char& c : name)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-#endif
-    return {true, folder.volume, folder.index, name};
+    return {true, folder.volume, folder.index, asComparedName(output.substr(nameStart))};
 }
 
 }  // namespace
@@ -86,6 +90,13 @@ std::vector<std::string> withoutRepeats(const std::vector<std::string>& files) {
 }
 
 std::vector<bool> outputsThatAreInputs(const std::vector<std::string>& files) {
+    std::vector<std::string> outputs;
+    for (const std::string& file : files) outputs.push_back(textFilePathFor(file));
+    return outputsThatAreInputs(files, outputs);
+}
+
+std::vector<bool> outputsThatAreInputs(const std::vector<std::string>& files,
+                                       const std::vector<std::string>& outputs) {
     using Key = std::tuple<std::uint64_t, std::uint64_t>;
     const std::set<std::string> names(files.begin(), files.end());
     std::vector<FileIdentity> identities;
@@ -97,7 +108,7 @@ std::vector<bool> outputsThatAreInputs(const std::vector<std::string>& files) {
     }
     std::vector<bool> clash(files.size(), false);
     for (std::size_t i = 0; i < files.size(); ++i) {
-        const std::string output = textFilePathFor(files[i]);
+        const std::string& output = outputs[i];
         if (names.count(output) != 0) {
             clash[i] = true;
             continue;
@@ -106,6 +117,17 @@ std::vector<bool> outputsThatAreInputs(const std::vector<std::string>& files) {
         clash[i] = id.known && id != identities[i] && known.count({id.volume, id.index}) != 0;
     }
     return clash;
+}
+
+unsigned jobsWithinFileLimit(unsigned jobs) {
+    // A conversion holds its source, FILE.txt's folder and the new file, and for an instant
+    // the file it replaces or a second folder; a few more stay open for the whole run
+    // (the output folder, a walk's folder, what the C library keeps).
+    constexpr std::size_t kFilesPerJob = 4;
+    constexpr std::size_t kFilesKept = 8;
+    const std::size_t free = filesStillOpenable();
+    const std::size_t room = free > kFilesKept ? (free - kFilesKept) / kFilesPerJob : 0;
+    return static_cast<unsigned>(std::clamp<std::size_t>(room, 1, jobs));
 }
 
 }  // namespace z80::cli

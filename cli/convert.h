@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "cli/options.h"
 #include "files/file_access.h"
 
 namespace z80::cli {
@@ -13,13 +14,17 @@ struct Outcome {
     std::string messages;
 };
 
-// Decodes path and saves FILE.txt beside it as the text is decoded. A source that cannot
-// be read to its end saves nothing, and the earlier FILE.txt stays as it was.
-Outcome convertToFile(const std::string& path, bool lineNumbers);
+class OutputFolder;
+
+// Decodes path and saves FILE.txt beside it as the text is decoded, or, given an output
+// folder, as relative below it. A source that cannot be read to its end saves nothing,
+// and the earlier FILE.txt stays as it was.
+Outcome convertToFile(const std::string& path, const Options& options,
+                      const OutputFolder* outputFolder = nullptr, const std::string& relative = {});
 
 // Decodes path ('-': standard input) onto output as the text is decoded; what was written
 // before a failure stays written. A path that is the file standard output goes to is
 // refused, not read.
-Outcome convertToOutput(const std::string& path, bool lineNumbers, File& output);
+Outcome convertToOutput(const std::string& path, const Options& options, File& output);
 
 }  // namespace z80::cli

@@ -11,9 +11,12 @@
 #endif
 
 #include "cli/batch.h"
+#include "cli/conversion_plan.h"
 #include "cli/convert.h"
 #include "cli/messages.h"
 #include "cli/options.h"
+#include "cli/output_folder.h"
+#include "cli/recursive_walk.h"
 #include "files/decoded_text_file.h"
 #include "files/file_access.h"
 #include "files/interrupt_cleanup.h"
@@ -25,44 +28,55 @@ using namespace z80::cli;
 
 // Writes text to standard output; a failed write (a full disk, a closed pipe) is an error.
 int printOutput(const std::string& text) {
-    std::string reason;
-    z80::File output = z80::File::standardOutput(reason);
-    if (output.isOpen() && output.writeAll(text.data(), text.size(), reason) &&
-        output.close(reason))
+    z80::FileError error;
+    z80::File output = z80::File::standardOutput(error);
+    if (output.isOpen() && output.writeAll(text.data(), text.size(), error) && output.close(error))
         return 0;
-    printError(messageLine("standard output", reason));
+    printError(messageLine("standard output", error));
     return 1;
 }
 
 int convertAll(const Options& options) {
+    auto report = [](const Outcome& outcome) { printError(outcome.messages); };
     if (options.toStdout) {
-        const std::vector<std::string>& files = options.files;
         // One after another: the texts must reach standard output in order.
-        std::string reason;
-        z80::File output = z80::File::standardOutput(reason);
+        z80::FileError error;
+        z80::File output = z80::File::standardOutput(error);
         if (!output.isOpen()) {
-            printError(messageLine("standard output", reason));
+            printError(messageLine("standard output", error));
             return 1;
         }
+        const std::vector<Source> sources = collectSources(options);
         const bool allDone = runInOrder(
-            files.size(), 1,
-            [&](std::size_t i) { return convertToOutput(files[i], options.lineNumbers, output); },
-            [](const Outcome& outcome) { printError(outcome.messages); });
+            sources.size(), 1,
+            [&](std::size_t i) {
+                if (sources[i].settled) return *sources[i].settled;
+                return convertToOutput(sources[i].path, options, output);
+            },
+            report);
         return allDone ? 0 : 1;
     }
-    const std::vector<std::string> files = withoutRepeats(options.files);
-    const std::vector<bool> clash = outputsThatAreInputs(files);
-    const unsigned jobs =
-        options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
+    OutputFolder outputFolder;
+    if (!options.outputDir.empty()) {
+        z80::FileError error;
+        outputFolder = OutputFolder::open(options.outputDir, error);
+        if (!outputFolder.isOpen()) {
+            printError(messageLine(options.outputDir, error));
+            return 1;
+        }
+    }
+    const OutputFolder* const folder = outputFolder.isOpen() ? &outputFolder : nullptr;
+    // The folders given are walked once DIR is known to be there.
+    const std::vector<Source> tasks = planConversions(collectSources(options), folder);
+    const unsigned jobs = jobsWithinFileLimit(
+        options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency()));
     const bool allDone = runInOrder(
-        files.size(), jobs,
+        tasks.size(), jobs,
         [&](std::size_t i) {
-            if (!clash[i]) return convertToFile(files[i], options.lineNumbers);
-            return Outcome{false, messageLine(files[i], shownPath(z80::textFilePathFor(files[i])) +
-                                                            " is also given as a FILE; "
-                                                            "not converted")};
+            if (tasks[i].settled) return *tasks[i].settled;
+            return convertToFile(tasks[i].path, options, folder, tasks[i].relative);
         },
-        [](const Outcome& outcome) { printError(outcome.messages); });
+        report);
     return allDone ? 0 : 1;
 }
 
@@ -72,11 +86,12 @@ int run(const std::vector<std::string>& arguments) {
     const ParsedArguments parsed = parseArguments(arguments);
     switch (parsed.request) {
         case Request::Help:
-            return printOutput(kUsage);
+            return printOutput(usageText());
         case Request::Version:
             return printOutput("z80recode-cli " Z80_VERSION "\n");
         case Request::UsageError:
-            printError("z80recode-cli: " + parsed.problem + "\n" + kUsage);
+            printError("z80recode-cli: " + parsed.problem +
+                       "\nTry 'z80recode-cli --help' for more.\n");
             return 2;
         case Request::Convert:
             break;

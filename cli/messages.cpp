@@ -67,6 +67,10 @@ std::string messageLine(const std::string& path, const std::string& text) {
     return "z80recode-cli: " + shownPath(path) + ": " + text + "\n";
 }
 
+std::string messageLine(const std::string& path, const FileError& error) {
+    return messageLine(path, textOf(error));
+}
+
 void printError(const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "files/file_error.h"
+
 namespace z80::cli {
 
 // A path as it may be shown on a terminal: control characters (C0, DEL, C1) and bytes
@@ -11,6 +13,9 @@ std::string shownPath(const std::string& path);
 
 // "z80recode-cli: PATH: text" with its line end, for standard error.
 std::string messageLine(const std::string& path, const std::string& text);
+
+// The same with the words for error: the one place a failure of a file is put into words.
+std::string messageLine(const std::string& path, const FileError& error);
 
 // Writes text to standard error in one piece, so that lines never mix.
 void printError(const std::string& text);

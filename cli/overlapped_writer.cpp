@@ -14,7 +14,7 @@ constexpr std::align_val_t kPage{4096};
 OverlappedWriter::OverlappedWriter(Write write) : write_(std::move(write)) {}
 
 OverlappedWriter::~OverlappedWriter() {
-    std::string ignored;
+    FileError ignored;
     finish(ignored);
     for (char* slot : slots_)
         if (slot != nullptr) ::operator delete(slot, kPage);
@@ -24,7 +24,7 @@ bool OverlappedWriter::put(const char* data, std::size_t size) {
     if (!thread_.joinable()) {
         if (failed_) return false;
         if (written_ < kOverlapAfter || threadRefused_ || !startThread()) {
-            failed_ = !write_(data, size, reason_);
+            failed_ = !write_(data, size, error_);
             written_ += size;
             return !failed_;
         }
@@ -48,7 +48,7 @@ bool OverlappedWriter::put(const char* data, std::size_t size) {
     return true;
 }
 
-bool OverlappedWriter::finish(std::string& reason) {
+bool OverlappedWriter::finish(FileError& error) {
     if (thread_.joinable()) {
         {
             const std::lock_guard lock(mutex_);
@@ -57,7 +57,7 @@ bool OverlappedWriter::finish(std::string& reason) {
         }
         thread_.join();
     }
-    if (failed_) reason = reason_;
+    if (failed_) error = error_;
     return !failed_;
 }
 
@@ -82,13 +82,13 @@ void OverlappedWriter::writeQueued() {
         if (filled_ == emptied_) return;  // closing, and all written
         const std::size_t slot = emptied_ % kSlots;
         lock.unlock();
-        std::string reason;
-        const bool ok = write_(slots_[slot], sizes_[slot], reason);
+        FileError error;
+        const bool ok = write_(slots_[slot], sizes_[slot], error);
         lock.lock();
         ++emptied_;
         if (!ok) {
             failed_ = true;
-            reason_ = reason;
+            error_ = error;
             changed_.notify_all();
             return;
         }

@@ -4,8 +4,9 @@
 #include <cstddef>
 #include <functional>
 #include <mutex>
-#include <string>
 #include <thread>
+
+#include "files/file_error.h"
 
 namespace z80::cli {
 
@@ -16,7 +17,7 @@ namespace z80::cli {
 // started, every piece is written on the caller's thread.
 class OverlappedWriter {
   public:
-    using Write = std::function<bool(const char* data, std::size_t size, std::string& reason)>;
+    using Write = std::function<bool(const char* data, std::size_t size, FileError& error)>;
 
     explicit OverlappedWriter(Write write);
     ~OverlappedWriter();
@@ -26,8 +27,8 @@ class OverlappedWriter {
     // False once a write has failed; nothing after it is written.
     bool put(const char* data, std::size_t size);
 
-    // Waits until every piece is written; false with the first failure's reason.
-    bool finish(std::string& reason);
+    // Waits until every piece is written; false with the first failure.
+    bool finish(FileError& error);
 
   private:
     static constexpr std::size_t kSlots = 4;
@@ -41,7 +42,7 @@ class OverlappedWriter {
     std::size_t written_ = 0;
     bool failed_ = false;
     bool threadRefused_ = false;
-    std::string reason_;
+    FileError error_;
 
     // The queue, once the second thread runs: slots filled in turn, written in turn.
     char* slots_[kSlots] = {};

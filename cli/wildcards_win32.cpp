@@ -5,14 +5,14 @@
 #include <algorithm>
 
 #include "cli/command_line.h"
+#include "files/folder.h"
 
 namespace z80::cli {
 namespace {
 
 // The files that a pattern's last part matches, each with the pattern's folder part.
 std::vector<std::wstring> matchingFiles(const std::wstring& pattern) {
-    const std::size_t cut = pattern.find_last_of(L"\\/:");
-    const std::wstring folder = cut == std::wstring::npos ? L"" : pattern.substr(0, cut + 1);
+    const std::wstring folder = pattern.substr(0, nameStartOf(std::wstring_view(pattern)));
     std::vector<std::wstring> files;
     WIN32_FIND_DATAW found;
     const HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
@@ -39,7 +39,9 @@ std::vector<std::wstring> expandWildcards(int argc, wchar_t** argv) {
     std::vector<std::wstring> expanded;
     for (const CommandArgument& argument : split) {
         std::vector<std::wstring> files;
-        if (argument.hasWildcards) files = matchingFiles(argument.text);
+        // "/?" asks for the help, as it does of every Windows program: not a pattern for
+        // one-letter files at the root of the drive.
+        if (argument.hasWildcards && argument.text != L"/?") files = matchingFiles(argument.text);
         if (files.empty())
             expanded.push_back(argument.text);
         else

@@ -13,10 +13,9 @@ namespace {
 struct Avx2 {
     static constexpr unsigned kWidth = 32;
 
-    // Bytes 80 to E5 are the tokens: as signed bytes, -128 to -27.
     [[gnu::always_inline]] static ChunkMasks classify32(const std::uint8_t* p) {
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-        const __m256i token = _mm256_cmpgt_epi8(_mm256_set1_epi8(-26), v);
+        const __m256i token = _mm256_cmpgt_epi8(_mm256_set1_epi8(kTokensEndSigned), v);
         const __m256i control = _mm256_cmpeq_epi8(
             _mm256_and_si256(v, _mm256_set1_epi8(static_cast<char>(0xE0))), _mm256_setzero_si256());
         const __m256i tab = _mm256_cmpeq_epi8(v, _mm256_set1_epi8(0x0A));
@@ -42,8 +41,8 @@ struct Avx2 {
 
 }  // namespace
 
-char* decodeRecordsAvx2(const SlotTables& tables, RecordState& state, const std::uint8_t* bytes,
-                        std::size_t count, char* out) {
+char* decodeRecordsAvx2(const PackedTextTables& tables, RecordState& state,
+                        const std::uint8_t* bytes, std::size_t count, char* out) {
     return decodeRecordsVector<Avx2>(tables, state, bytes, count, out);
 }
 

@@ -7,18 +7,18 @@
 
 namespace z80 {
 
-char* decodeRecordsScalar(const SlotTables& tables, RecordState& state, const std::uint8_t* bytes,
-                          std::size_t count, char* out) {
+char* decodeRecordsScalar(const PackedTextTables& tables, RecordState& state,
+                          const std::uint8_t* bytes, std::size_t count, char* out) {
     const std::uint8_t* p = bytes;
     const std::uint8_t* const end = bytes + count;
     // A local, not the member: stores through out may alias anything, and the compiler
     // would reload it after each one.
-    const Slot* const slots = tables.tokens;
+    const PackedText* const tokens = tables.tokens;
     while (p < end) {
         if (state.where == RecordPlace::Body) {
             // The hot loop: bodies are most of the file.
             std::uint8_t b = 1;
-            while (p < end && (b = *p++) != 0) out = putSlot(out, slots[b]);
+            while (p < end && (b = *p++) != 0) out = putPacked(out, tokens[b]);
             if (b != 0) break;
             out = endLine(out);
             state.where = RecordPlace::NumberLow;
@@ -39,7 +39,7 @@ char* decodeRecordsScalar(const SlotTables& tables, RecordState& state, const st
 
 // The end of the file acts as a zero byte inside a record, so a record cut short still
 // ends its line; a lone byte left for a line number is that number with a high byte 0.
-char* finishRecords(const SlotTables& tables, RecordState& state, char* out) {
+char* finishRecords(const PackedTextTables& tables, RecordState& state, char* out) {
     if (state.where == RecordPlace::NumberHigh) out = startLine(tables, state, out, state.low);
     if (state.where == RecordPlace::Body) out = endLine(out);
     return out;

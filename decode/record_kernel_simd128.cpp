@@ -11,10 +11,9 @@ namespace {
 struct Simd128 {
     static constexpr unsigned kWidth = 16;
 
-    // Bytes 80 to E5 are the tokens: as signed bytes, -128 to -27.
     [[gnu::always_inline]] static ChunkMasks classify16(const std::uint8_t* p) {
         const v128_t v = wasm_v128_load(p);
-        const v128_t token = wasm_i8x16_lt(v, wasm_i8x16_splat(-26));
+        const v128_t token = wasm_i8x16_lt(v, wasm_i8x16_splat(kTokensEndSigned));
         const v128_t control =
             wasm_i8x16_eq(wasm_v128_and(v, wasm_i8x16_splat(static_cast<std::int8_t>(0xE0))),
                           wasm_i8x16_splat(0));
@@ -37,8 +36,8 @@ struct Simd128 {
 
 }  // namespace
 
-char* decodeRecordsSimd128(const SlotTables& tables, RecordState& state, const std::uint8_t* bytes,
-                           std::size_t count, char* out) {
+char* decodeRecordsSimd128(const PackedTextTables& tables, RecordState& state,
+                           const std::uint8_t* bytes, std::size_t count, char* out) {
     return decodeRecordsVector<Simd128>(tables, state, bytes, count, out);
 }
 

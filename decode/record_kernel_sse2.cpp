@@ -10,10 +10,9 @@ namespace {
 struct Sse2 {
     static constexpr unsigned kWidth = 16;
 
-    // Bytes 80 to E5 are the tokens: as signed bytes, -128 to -27.
     [[gnu::always_inline]] static ChunkMasks classify16(const std::uint8_t* p) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i token = _mm_cmpgt_epi8(_mm_set1_epi8(-26), v);
+        const __m128i token = _mm_cmpgt_epi8(_mm_set1_epi8(kTokensEndSigned), v);
         const __m128i control = _mm_cmpeq_epi8(
             _mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xE0))), _mm_setzero_si128());
         const __m128i tab = _mm_cmpeq_epi8(v, _mm_set1_epi8(0x0A));
@@ -37,8 +36,8 @@ struct Sse2 {
 
 }  // namespace
 
-char* decodeRecordsSse2(const SlotTables& tables, RecordState& state, const std::uint8_t* bytes,
-                        std::size_t count, char* out) {
+char* decodeRecordsSse2(const PackedTextTables& tables, RecordState& state,
+                        const std::uint8_t* bytes, std::size_t count, char* out) {
     return decodeRecordsVector<Sse2>(tables, state, bytes, count, out);
 }
 

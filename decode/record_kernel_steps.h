@@ -7,21 +7,21 @@
 #include <cstdint>
 #include <cstring>
 
+#include "decode/packed_text.h"
 #include "decode/record_kernel.h"
-#include "decode/slot_tables.h"
 
 namespace z80 {
 namespace {
 
-[[gnu::always_inline]] inline unsigned slotLength(Slot slot) {
-    return static_cast<unsigned>(slot >> kSlotLengthShift) & 0xFF;
+[[gnu::always_inline]] inline unsigned packedLength(PackedText text) {
+    return static_cast<unsigned>(text >> kPackedLengthShift) & 0xFF;
 }
 
-// Stores a whole slot (its text and whatever follows, overwritten later) and advances
-// by the text's length.
-[[gnu::always_inline]] inline char* putSlot(char* out, Slot slot) {
-    std::memcpy(out, &slot, 8);
-    return out + slotLength(slot);
+// Stores a whole packed text (its characters and whatever follows, overwritten later)
+// and advances by the text's length.
+[[gnu::always_inline]] inline char* putPacked(char* out, PackedText text) {
+    std::memcpy(out, &text, 8);
+    return out + packedLength(text);
 }
 
 [[gnu::always_inline]] inline char* endLine(char* out) {
@@ -30,10 +30,10 @@ namespace {
 }
 
 // A line number has been read: the record's line begins, with the number when asked for.
-[[gnu::always_inline]] inline char* startLine(const SlotTables& tables, RecordState& state,
+[[gnu::always_inline]] inline char* startLine(const PackedTextTables& tables, RecordState& state,
                                               char* out, std::uint16_t number) {
     ++state.lineCount;
-    if (state.includeLineNumbers) out = putSlot(out, tables.lineNumbers[number]);
+    if (state.includeLineNumbers) out = putPacked(out, tables.lineNumbers[number]);
     state.where = RecordPlace::Body;
     return out;
 }

@@ -16,9 +16,15 @@
 
 #include "decode/record_kernel.h"
 #include "decode/record_kernel_steps.h"
+#include "decode/token_bytes.h"
 
 namespace z80 {
 namespace {
+
+// The tokens begin at the lowest signed byte, so as signed bytes they are exactly those
+// below kTokensEndSigned: one signed compare finds them.
+static_assert(kFirstTokenByte == 0x80);
+constexpr std::int8_t kTokensEndSigned = static_cast<std::int8_t>(kTokenBytesEnd);
 
 struct ChunkMasks {
     std::uint64_t specials;  // see V::classify
@@ -65,8 +71,8 @@ template <class V>
 }
 
 template <class V>
-char* decodeRecordsVector(const SlotTables& tables, RecordState& state, const std::uint8_t* bytes,
-                          std::size_t count, char* out) {
+char* decodeRecordsVector(const PackedTextTables& tables, RecordState& state,
+                          const std::uint8_t* bytes, std::size_t count, char* out) {
     const std::uint8_t* p = bytes;
     const std::uint8_t* const end = bytes + count;
     // The block may begin inside a line number.
@@ -81,12 +87,12 @@ char* decodeRecordsVector(const SlotTables& tables, RecordState& state, const st
     // terminator at its end two bytes past it, so the chunk must have that much behind.
     // The line numbers' bytes are taken out of the chunk's special bytes beforehand, so
     // that the walk from one special byte to the next waits for nothing but the mask.
-    // (Writing terminators without a branch, as special bytes whose slot is the line end,
-    // measured slower: the skip after them then waits for the byte's load.)
+    // (Writing terminators without a branch, as special bytes whose token text is the line
+    // end, measured slower: the skip after them then waits for the byte's load.)
     constexpr std::ptrdiff_t kReach = 64 + (V::kWidth > 2 ? V::kWidth : 2);
-    const Slot* const slots = tables.tokens;
-    const Slot* const numbers = tables.lineNumbers;
-    const Slot numberMask = state.includeLineNumbers ? ~Slot{0} : 0;
+    const PackedText* const tokens = tables.tokens;
+    const PackedText* const numbers = tables.lineNumbers;
+    const PackedText numberMask = state.includeLineNumbers ? ~PackedText{0} : 0;
     std::size_t lines = state.lineCount;  // a local: stores through out may alias state
     while (end - p >= kReach) {
         const ChunkMasks masks = V::classify(p);
@@ -98,18 +104,18 @@ char* decodeRecordsVector(const SlotTables& tables, RecordState& state, const st
             const std::uint8_t b = p[at];
             specials &= specials - 1;
             if (b != 0) {
-                out = putSlot(out, slots[b]);
+                out = putPacked(out, tokens[b]);
                 start = at + 1;
                 continue;
             }
-            out = putSlot(out, slots[0]);  // the line end
+            out = putPacked(out, tokens[0]);  // the line end
             const auto number = static_cast<std::uint16_t>(p[at + 1] | p[at + 2] << 8);
             if (number == 0xFFFF) {  // the end marker
                 state.lineCount = lines;
                 state.where = RecordPlace::Ended;
                 return out;
             }
-            out = putSlot(out, numbers[number] & numberMask);
+            out = putPacked(out, numbers[number] & numberMask);
             ++lines;
             start = at + 3;
         }

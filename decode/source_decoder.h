@@ -3,22 +3,50 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "decode/decoded_text.h"
-#include "decode/record_kernel.h"
+#include "decode/kernel_table.h"
 
 namespace z80 {
 
 // Takes each filled piece of the text in turn, while decoding goes on; false stops it.
 using TextSink = std::function<bool(const char* data, std::size_t size)>;
 
+// The room a decoder gathers its text in before handing it to the sink: pieces of about
+// 256 KiB are few enough calls of the sink, and small enough to stay in the processor's
+// cache between decoding and copying them out. Page-aligned, since the system copies from
+// a page-aligned buffer several times faster. A caller that decodes source after source
+// may lend one buffer to each decoder in turn, rather than have a new one mapped and
+// faulted in for every source.
+class DecoderBuffer {
+  public:
+    static constexpr std::size_t kSize = 256u << 10;
+
+    DecoderBuffer();
+    ~DecoderBuffer();
+    DecoderBuffer(DecoderBuffer&& other) noexcept;
+    DecoderBuffer& operator=(DecoderBuffer&& other) noexcept;
+    DecoderBuffer(const DecoderBuffer&) = delete;
+    DecoderBuffer& operator=(const DecoderBuffer&) = delete;
+
+    char* data() const { return data_; }
+
+  private:
+    char* data_;
+};
+
 // The streaming decoder: source bytes go in as they arrive, in pieces of any size, and
 // the text comes out into the sink in pieces of about 256 KiB, so memory stays the same
-// whatever the size of the source. Knows nothing of where the bytes come from.
+// whatever the size of the source. Knows nothing of where the bytes come from. The text is
+// gathered in buffer, which must outlive the decoder, or in one of its own when there is
+// none.
 class SourceDecoder {
   public:
-    SourceDecoder(bool includeLineNumbers, TextSink sink);
+    // Decodes with kernel, a row of builtKernels() that runs here.
+    SourceDecoder(bool includeLineNumbers, TextSink sink, RecordKernel kernel = bestKernel(),
+                  DecoderBuffer* buffer = nullptr);
     ~SourceDecoder();
     SourceDecoder(const SourceDecoder&) = delete;
     SourceDecoder& operator=(const SourceDecoder&) = delete;
@@ -45,32 +73,28 @@ class SourceDecoder {
     void reserve(std::size_t room);
 
     TextSink sink_;
-    const SlotTables& tables_;
-    const RecordKernel kernel_;  // chosen once per decode
+    const PackedTextTables& tables_;
+    const DecodeRecordsFunction decodeRecords_;
     RecordState state_;
     std::size_t used_ = 0;
     bool refused_ = false;
     bool endsInsideLine_ = false;
+    std::optional<DecoderBuffer> ownBuffer_;  // when none is lent
     char* const buffer_;
 };
 
-enum class DecodeStatus {
-    Decoded,     // the whole source was read (up to its end or its end marker)
-    CannotOpen,  // nothing was read: missing, not a regular file, no permission, in use
-    ReadError,   // a read failed inside the source; text holds what was decoded before it
-    Stopped,     // the sink refused a piece of text (it knows why); decoding stopped there
-};
-
+// What decoding a source came to. Where the bytes came from, and whether reading them
+// failed, is the reader's to tell.
 struct DecodeResult {
-    DecodeStatus status = DecodeStatus::Decoded;
     DecodedText text;
     std::size_t lineCount = 0;    // records decoded, one text line each
     bool endsInsideLine = false;  // the source stopped inside a record: cut short, perhaps
-    std::string reason;           // why, when status is not Decoded
+    bool sinkRefused = false;     // the sink refused a piece of text; decoding stopped there
 };
 
-// Decodes a whole source already in memory, in the same 4096-byte blocks a file is read
-// in (for tests, fuzzing and small sources).
-DecodeResult decodeSourceBytes(const std::string& bytes, bool includeLineNumbers);
+// Decodes a whole source already in memory, in the same blocks a file is read in (for
+// tests, fuzzing and small sources).
+DecodeResult decodeSourceBytes(const std::string& bytes, bool includeLineNumbers,
+                               RecordKernel kernel = bestKernel());
 
 }  // namespace z80

@@ -3,7 +3,7 @@
 namespace z80 {
 namespace {
 
-// Texts of the token bytes 80 to E5 hex, in byte order. Mnemonics that take operands
+// Texts of the token bytes, from kFirstTokenByte on, in byte order. Mnemonics that take operands
 // keep their trailing space.
 constexpr const char* kTokens[] = {
     "A",    "ADC ", "ADD ",    "AF'",  "AF",   "AND ",  "B",     "BC",    "BIT ", "C",    "CALL ",
@@ -17,7 +17,7 @@ constexpr const char* kTokens[] = {
     "RRD",  "RST ", "SBC ",    "SCF",  "SET ", "SLA ",  "SP",    "SRA ",  "SRL ", "SUB ", "V",
     "XOR ", "Z",    "INCBIN ",
 };
-static_assert(std::size(kTokens) == 102, "tokens cover 80 to E5 hex");
+static_assert(std::size(kTokens) == kTokenCount, "one text for every token byte");
 
 TokenTable makeTokenTable() {
     static constexpr char kHex[] = "0123456789ABCDEF";
@@ -32,7 +32,7 @@ TokenTable makeTokenTable() {
             table[i] += ']';
         }
     }
-    for (unsigned k = 0; k < std::size(kTokens); ++k) table[0x80 + k] = kTokens[k];
+    for (unsigned k = 0; k < std::size(kTokens); ++k) table[kFirstTokenByte + k] = kTokens[k];
     table[0x0A] = std::string(1, '\t');
     return table;
 }

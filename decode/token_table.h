@@ -3,6 +3,8 @@
 #include <array>
 #include <string>
 
+#include "decode/token_bytes.h"
+
 namespace z80 {
 
 // The display text of every byte value that can stand in a line body.

@@ -6,57 +6,51 @@ std::string textFilePathFor(const std::string& sourcePath) {
     return sourcePath + ".txt";
 }
 
-bool isDecodedTextSaved(const DecodeResult& decoded) {
-    return decoded.status == DecodeStatus::Decoded;
+bool shouldSaveDecodedText(const SourceFileResult& source) {
+    return source.status == SourceFileStatus::Decoded;
 }
-
-namespace {
-
-// The callers show the words only; the kinds stay below this seam.
-bool saysWhy(bool done, const FileError& error, std::string& reason) {
-    if (!done) reason = textOf(error);
-    return done;
-}
-
-}  // namespace
 
 DecodedTextFile DecodedTextFile::begin(const std::string& sourcePath, Durability durability,
-                                       std::string& reason) {
+                                       FileError& error) {
     DecodedTextFile file;
-    FileError error;
     file.output_ = FileReplacement::begin(textFilePathFor(sourcePath), durability, error);
-    saysWhy(file.output_.isOpen(), error, reason);
     return file;
 }
 
-bool DecodedTextFile::write(const void* data, std::size_t size, std::string& reason) {
-    FileError error;
-    return saysWhy(output_.write(data, size, error), error, reason);
+DecodedTextFile DecodedTextFile::begin(Folder folder, const std::string& name,
+                                       const std::string& path, Durability durability,
+                                       FileError& error) {
+    DecodedTextFile file;
+    file.output_ = FileReplacement::begin(std::move(folder), name, path, durability, error);
+    return file;
 }
 
-bool DecodedTextFile::save(std::string& reason) {
+bool DecodedTextFile::write(const void* data, std::size_t size, FileError& error) {
+    return output_.write(data, size, error);
+}
+
+bool DecodedTextFile::save(FileError& error, LineEnd lineEnd) {
     static constexpr char kLineEnd[] = {'\r', '\n'};
-    FileError error;
-    return saysWhy(output_.write(kLineEnd, sizeof kLineEnd, error) && output_.commit(error), error,
-                   reason);
+    const std::size_t length = lineEnd == LineEnd::CrLf ? 2 : 1;  // LF: the last byte alone
+    return output_.write(kLineEnd + 2 - length, length, error) && output_.commit(error);
 }
 
 ExportResult exportDecodedText(const std::string& droppedPath, const DecodedText& text) {
     ExportResult result;
     result.outputPath = textFilePathFor(droppedPath);
     DecodedTextFile output =
-        DecodedTextFile::begin(droppedPath, DecodedTextFile::Durability::Synced, result.reason);
+        DecodedTextFile::begin(droppedPath, DecodedTextFile::Durability::Synced, result.error);
     result.saved = output.isOpen() &&
-                   (text.empty() || output.write(text.data(), text.size(), result.reason)) &&
-                   output.save(result.reason);
+                   (text.empty() || output.write(text.data(), text.size(), result.error)) &&
+                   output.save(result.error);
     return result;
 }
 
-ExportResult exportDecodedText(const std::string& droppedPath, const DecodeResult& decoded) {
-    if (isDecodedTextSaved(decoded)) return exportDecodedText(droppedPath, decoded.text);
+ExportResult exportDecodedText(const std::string& droppedPath, const SourceFileResult& source) {
+    if (shouldSaveDecodedText(source)) return exportDecodedText(droppedPath, source.decoded.text);
     ExportResult result;
     result.outputPath = textFilePathFor(droppedPath);
-    result.reason = decoded.reason;
+    result.error = source.error;
     return result;
 }
 

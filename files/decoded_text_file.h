@@ -3,8 +3,10 @@
 #include <cstddef>
 #include <string>
 
-#include "decode/source_decoder.h"
+#include "decode/decoded_text.h"
+#include "files/file_error.h"
 #include "files/file_replacement.h"
+#include "files/source_file.h"
 
 namespace z80 {
 
@@ -13,30 +15,39 @@ namespace z80 {
 // FILE.txt: where the decoded text of the source at sourcePath is saved.
 std::string textFilePathFor(const std::string& sourcePath);
 
-// Whether the decoding of a source came to a text worth saving: only a source read to its
-// end is. Text decoded before a read error is shown, but saving it would replace a good
-// earlier FILE.txt with part of one.
-bool isDecodedTextSaved(const DecodeResult& decoded);
+// Whether the decoding of a source came to a text that should be saved: only a source
+// read to its end does. Text decoded before a read error is shown, but saving it would
+// replace a good earlier FILE.txt with part of one.
+bool shouldSaveDecodedText(const SourceFileResult& source);
 
-// FILE.txt being written, piece by piece as the text is decoded. Until finish() saves it,
+// FILE.txt being written, piece by piece as the text is decoded. Until save() saves it,
 // an earlier FILE.txt stays exactly as it was.
 class DecodedTextFile {
   public:
     using Durability = FileReplacement::Durability;
 
     // Begins the new FILE.txt for the source at sourcePath; isOpen() tells whether it
-    // could be begun (else reason says why).
+    // could be begun (else error says why).
     static DecodedTextFile begin(const std::string& sourcePath, Durability durability,
-                                 std::string& reason);
+                                 FileError& error);
+
+    // The same for FILE.txt named name in folder, opened by the caller (a folder inside
+    // the converter's output folder); path is what path() shows of it.
+    static DecodedTextFile begin(Folder folder, const std::string& name, const std::string& path,
+                                 Durability durability, FileError& error);
 
     bool isOpen() const { return output_.isOpen(); }
     const std::string& path() const { return output_.targetPath(); }
 
-    bool write(const void* data, std::size_t size, std::string& reason);
+    bool write(const void* data, std::size_t size, FileError& error);
 
-    // Ends the text with one more CR LF and gives it FILE.txt's name. False, with the
-    // earlier FILE.txt as it was, when a step fails (reason says why).
-    bool save(std::string& reason);
+    // How the text's lines end: CR LF as decoded, or LF alone where the caller has taken
+    // the CRs out (for git and Unix tools); the one more line end save() adds is the same.
+    enum class LineEnd { CrLf, Lf };
+
+    // Ends the text with one more line end and gives it FILE.txt's name. False, with the
+    // earlier FILE.txt as it was, when a step fails (error says why).
+    bool save(FileError& error, LineEnd lineEnd = LineEnd::CrLf);
 
   private:
     FileReplacement output_;
@@ -45,7 +56,7 @@ class DecodedTextFile {
 struct ExportResult {
     bool saved = false;      // every byte reached the file and it was closed cleanly
     std::string outputPath;  // FILE.txt
-    std::string reason;      // why, when saved is false
+    FileError error;         // why, when saved is false
 };
 
 // Saves text, followed by one more CR LF, as FILE.txt of droppedPath, replacing any file
@@ -53,7 +64,7 @@ struct ExportResult {
 ExportResult exportDecodedText(const std::string& droppedPath, const DecodedText& text);
 
 // The same for the result of decoding droppedPath, which is saved only when
-// isDecodedTextSaved says so.
-ExportResult exportDecodedText(const std::string& droppedPath, const DecodeResult& decoded);
+// shouldSaveDecodedText says so (else error is the source's).
+ExportResult exportDecodedText(const std::string& droppedPath, const SourceFileResult& source);
 
 }  // namespace z80

@@ -10,7 +10,7 @@ File::File(File&& other) noexcept : handle_(other.handle_) {
 
 File& File::operator=(File&& other) noexcept {
     if (this != &other) {
-        std::string ignored;
+        FileError ignored;
         close(ignored);
         handle_ = other.handle_;
         other.handle_ = kNoHandle;
@@ -19,7 +19,7 @@ File& File::operator=(File&& other) noexcept {
 }
 
 File::~File() {
-    std::string ignored;
+    FileError ignored;
     close(ignored);
 }
 

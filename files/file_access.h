@@ -12,8 +12,7 @@
 
 namespace z80 {
 
-// An open file, closed when it goes out of scope. Failures come back as values; the
-// reason is the operating system's own text.
+// An open file, closed when it goes out of scope. Failures come back as values (FileError).
 class File {
   public:
     File() = default;
@@ -26,12 +25,12 @@ class File {
     // Opens an existing regular file for reading only, letting others read but not write
     // it while it is open. Never creates anything, and never blocks on a FIFO or device:
     // anything that is not a regular file is refused.
-    static File openSourceForReading(const std::string& path, std::string& reason);
+    static File openSourceForReading(const std::string& path, FileError& error);
 
     // The process's standard input or output, as a File of its own: closing it leaves the
     // stream itself open.
-    static File standardInput(std::string& reason);
-    static File standardOutput(std::string& reason);
+    static File standardInput(FileError& error);
+    static File standardOutput(FileError& error);
 
     bool isOpen() const { return handle_ != kNoHandle; }
 
@@ -39,11 +38,11 @@ class File {
     // sizing buffers, since the file may change while it is read.
     std::int64_t size() const;
 
-    // Bytes read into buffer, 0 at the end of the file, -1 on a read error (see reason).
-    std::ptrdiff_t read(void* buffer, std::size_t size, std::string& reason);
+    // Bytes read into buffer, 0 at the end of the file, -1 on a read error (see error).
+    std::ptrdiff_t read(void* buffer, std::size_t size, FileError& error);
 
     // Writes every byte or reports why not.
-    bool writeAll(const void* data, std::size_t size, std::string& reason);
+    bool writeAll(const void* data, std::size_t size, FileError& error);
 
     // Gives the file the permission bits (Windows: the attributes) of a file it is about
     // to replace. A file system that keeps no permission bits (some FUSE and FAT drivers)
@@ -52,10 +51,10 @@ class File {
 
     // Waits until what was written is on the storage itself, so that a power cut after a
     // rename cannot leave the new name on an empty or partial file.
-    bool syncToStorage(std::string& reason);
+    bool syncToStorage(FileError& error);
 
     // Closes the file; false when the system reports that data could not be kept.
-    bool close(std::string& reason);
+    bool close(FileError& error);
 
   private:
     friend class Folder;
@@ -66,7 +65,7 @@ class File {
 
 // Whether a path names a regular file, following links, checked without opening it: an
 // open of some devices has effects of its own.
-bool isRegularFile(const std::string& path, std::string& reason);
+bool isRegularFile(const std::string& path, FileError& error);
 
 // Who a file is, following links: two paths with the same identity name the same file.
 struct FileIdentity {
@@ -76,6 +75,14 @@ struct FileIdentity {
     friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 FileIdentity identityOf(const std::string& path);
+
+// Whether the file at path is the regular file standard output goes to, by identity
+// (device and inode, volume and index), whatever its name: reading it while its text is
+// appended to it would never end.
+bool isStandardOutput(const std::string& path);
+
+// Whether standard input comes from the regular file standard output goes to.
+bool standardInputIsStandardOutput();
 
 // Asks the system to back a large buffer that is about to be filled with large memory
 // pages, which makes filling it much cheaper. Only a hint: where the system has no such

@@ -4,8 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "files/file_access.h"
@@ -16,31 +14,41 @@
 namespace z80 {
 namespace {
 
-std::string systemReason(int error) {
-    return std::strerror(error);
+// Why what st describes is no regular file, for operation.
+FileError notRegularFile(const struct stat& st, FileOperation operation) {
+    if (S_ISDIR(st.st_mode)) return {FileErrorKind::IsFolder, EISDIR, operation};
+    return {FileErrorKind::NotRegularFile, 0, operation};
+}
+
+// Who the file st describes is: two files are the same when device and inode are.
+FileIdentity identityFrom(const struct stat& st) {
+    return {true, static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+bool sameRegularFile(const struct stat& a, const struct stat& b) {
+    return S_ISREG(a.st_mode) && S_ISREG(b.st_mode) && identityFrom(a) == identityFrom(b);
 }
 
 }  // namespace
 
-File File::openSourceForReading(const std::string& path, std::string& reason) {
+File File::openSourceForReading(const std::string& path, FileError& error) {
     // Looked at before it is opened: opening a tape drive or a terminal has effects of
     // its own, and a FIFO would wait for a writer.
-    if (!isRegularFile(path, reason)) return File();
+    if (!isRegularFile(path, error)) return File();
     // O_NONBLOCK still, for a path swapped for a FIFO since; fstat below then refuses it.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        reason = systemReason(errno);
+        error = systemError(errno, FileOperation::Open);
         return File();
     }
     File file(fd);
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
-        reason = systemReason(errno);
+        error = systemError(errno, FileOperation::Inspect);
         return File();
     }
     if (!S_ISREG(info.st_mode)) {
-        reason =
-            S_ISDIR(info.st_mode) ? systemReason(EISDIR) : textOf(FileErrorKind::NotRegularFile);
+        error = notRegularFile(info, FileOperation::Open);
         return File();
     }
     const int flags = ::fcntl(fd, F_GETFL);
@@ -50,21 +58,21 @@ File File::openSourceForReading(const std::string& path, std::string& reason) {
 
 namespace {
 
-// A descriptor of its own for fd, or -1 (no file) with the reason.
-int duplicateOf(int fd, std::string& reason) {
+// A descriptor of its own for fd, or -1 (no file) with the error.
+int duplicateOf(int fd, FileError& error) {
     const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (copy < 0) reason = systemReason(errno);
+    if (copy < 0) error = systemError(errno, FileOperation::Open);
     return copy;
 }
 
 }  // namespace
 
-File File::standardInput(std::string& reason) {
-    return File(duplicateOf(STDIN_FILENO, reason));
+File File::standardInput(FileError& error) {
+    return File(duplicateOf(STDIN_FILENO, error));
 }
 
-File File::standardOutput(std::string& reason) {
-    return File(duplicateOf(STDOUT_FILENO, reason));
+File File::standardOutput(FileError& error) {
+    return File(duplicateOf(STDOUT_FILENO, error));
 }
 
 bool File::copyPermissions(std::uint32_t permissions, FileError& error) {
@@ -79,13 +87,13 @@ bool File::copyPermissions(std::uint32_t permissions, FileError& error) {
     if (cause == EPERM && ::fstat(fd, &info) == 0 &&
         static_cast<std::uint32_t>(info.st_mode & 0777) == permissions)
         return true;
-    error = {FileErrorKind::System, systemReason(cause)};
+    error = systemError(cause, FileOperation::SetPermissions);
     return false;
 }
 
-bool File::syncToStorage(std::string& reason) {
+bool File::syncToStorage(FileError& error) {
     if (::fsync(static_cast<int>(handle_)) == 0) return true;
-    reason = systemReason(errno);
+    error = systemError(errno, FileOperation::Sync);
     return false;
 }
 
@@ -95,23 +103,23 @@ std::int64_t File::size() const {
     return static_cast<std::int64_t>(info.st_size);
 }
 
-std::ptrdiff_t File::read(void* buffer, std::size_t size, std::string& reason) {
+std::ptrdiff_t File::read(void* buffer, std::size_t size, FileError& error) {
     for (;;) {
         const ssize_t got = ::read(static_cast<int>(handle_), buffer, size);
         if (got >= 0) return got;
         if (errno == EINTR) continue;
-        reason = systemReason(errno);
+        error = systemError(errno, FileOperation::Read);
         return -1;
     }
 }
 
-bool File::writeAll(const void* data, std::size_t size, std::string& reason) {
+bool File::writeAll(const void* data, std::size_t size, FileError& error) {
     const char* bytes = static_cast<const char*>(data);
     while (size > 0) {
         const ssize_t put = ::write(static_cast<int>(handle_), bytes, size);
         if (put < 0) {
             if (errno == EINTR) continue;
-            reason = systemReason(errno);
+            error = systemError(errno, FileOperation::Write);
             return false;
         }
         bytes += put;
@@ -120,32 +128,46 @@ bool File::writeAll(const void* data, std::size_t size, std::string& reason) {
     return true;
 }
 
-bool File::close(std::string& reason) {
+bool File::close(FileError& error) {
     if (handle_ == kNoHandle) return true;
     const int fd = static_cast<int>(handle_);
     handle_ = kNoHandle;
     if (::close(fd) != 0 && errno != EINTR) {
-        reason = systemReason(errno);
+        error = systemError(errno, FileOperation::Close);
         return false;
     }
     return true;
 }
 
-bool isRegularFile(const std::string& path, std::string& reason) {
+bool isRegularFile(const std::string& path, FileError& error) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
-        reason = systemReason(errno);
+        error = systemError(errno, FileOperation::Inspect);
         return false;
     }
     if (S_ISREG(st.st_mode)) return true;
-    reason = S_ISDIR(st.st_mode) ? systemReason(EISDIR) : textOf(FileErrorKind::NotRegularFile);
+    error = notRegularFile(st, FileOperation::Inspect);
     return false;
 }
 
 FileIdentity identityOf(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return {};
-    return {true, static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    return identityFrom(st);
+}
+
+bool isStandardOutput(const std::string& path) {
+    struct stat output {};
+    struct stat file {};
+    return ::fstat(STDOUT_FILENO, &output) == 0 && ::stat(path.c_str(), &file) == 0 &&
+           sameRegularFile(output, file);
+}
+
+bool standardInputIsStandardOutput() {
+    struct stat output {};
+    struct stat input {};
+    return ::fstat(STDOUT_FILENO, &output) == 0 && ::fstat(STDIN_FILENO, &input) == 0 &&
+           sameRegularFile(output, input);
 }
 
 void preferLargePages(void* data, std::size_t size) {

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <cstring>
 #include <string>
 
 #include "files/file_access.h"
@@ -12,32 +13,25 @@
 namespace z80 {
 namespace {
 
-std::string systemReason(DWORD error) {
-    return win32::systemText(error);
+FileError lastError(FileOperation operation) {
+    return systemError(static_cast<int>(GetLastError()), operation);
 }
 
-// False for text that is not UTF-8; the reason then says so.
-bool toWidePath(const std::string& path, std::wstring& wide, std::string& reason) {
-    wide = win32::toWide(path);
-    if (!wide.empty()) return true;
-    reason = systemReason(path.empty() ? ERROR_PATH_NOT_FOUND : GetLastError());
-    return false;
-}
-
-HANDLE openPath(const std::string& path, DWORD access, DWORD disposition, std::string& reason) {
+HANDLE openPath(const std::string& path, DWORD access, DWORD disposition, FileError& error) {
     std::wstring wide;
-    if (!toWidePath(path, wide, reason)) return INVALID_HANDLE_VALUE;
+    if (!win32::toWidePath(path, wide, error, FileOperation::Open)) return INVALID_HANDLE_VALUE;
     const HANDLE handle = CreateFileW(wide.c_str(), access, FILE_SHARE_READ, nullptr, disposition,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        const DWORD error = GetLastError();
+        const DWORD cause = GetLastError();
         // A folder is refused with "access denied", which would send the user looking at
         // permissions; name what it is instead.
         const DWORD attributes = GetFileAttributesW(wide.c_str());
-        const bool isFolder = error == ERROR_ACCESS_DENIED &&
+        const bool isFolder = cause == ERROR_ACCESS_DENIED &&
                               attributes != INVALID_FILE_ATTRIBUTES &&
                               (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        reason = isFolder ? textOf(FileErrorKind::IsFolder) : systemReason(error);
+        error = isFolder ? FileError{FileErrorKind::IsFolder, 0, FileOperation::Open}
+                         : systemError(static_cast<int>(cause), FileOperation::Open);
     }
     return handle;
 }
@@ -46,16 +40,47 @@ HANDLE handleOf(std::intptr_t handle) {
     return reinterpret_cast<HANDLE>(handle);
 }
 
+// Who the file behind handle is: its volume and its index on it; unknown for a folder
+// unless folders are wanted too. Wine cannot tell the volume of a handle it made from a
+// Unix descriptor (a standard stream's: its FileIdInfo has volume 0), only the index.
+FileIdentity identityOfHandle(HANDLE handle, bool folderToo) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileInformationByHandle(handle, &info)) {
+        if (!folderToo && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return {};
+        return {true, info.dwVolumeSerialNumber,
+                (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    }
+    FILE_ID_INFO id{};
+    if (!GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id)) return {};
+    std::uint64_t index = 0;
+    std::memcpy(&index, id.FileId.Identifier, sizeof index);
+    return {true, id.VolumeSerialNumber, index};
+}
+
+// Who the regular file behind a standard handle is; unknown for anything else.
+FileIdentity identityOfStandardHandle(DWORD which) {
+    const HANDLE handle = GetStdHandle(which);
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE ||
+        GetFileType(handle) != FILE_TYPE_DISK)
+        return {};
+    return identityOfHandle(handle, false);
+}
+
+bool sameFile(const FileIdentity& a, const FileIdentity& b) {
+    return a.known && b.known && a.index == b.index &&
+           (a.volume == b.volume || a.volume == 0 || b.volume == 0);
+}
+
 }  // namespace
 
-File File::openSourceForReading(const std::string& path, std::string& reason) {
-    if (!isRegularFile(path, reason)) return File();
-    const HANDLE handle = openPath(path, GENERIC_READ, OPEN_EXISTING, reason);
+File File::openSourceForReading(const std::string& path, FileError& error) {
+    if (!isRegularFile(path, error)) return File();
+    const HANDLE handle = openPath(path, GENERIC_READ, OPEN_EXISTING, error);
     if (handle == INVALID_HANDLE_VALUE) return File();
     File file(reinterpret_cast<std::intptr_t>(handle));
     // Devices, pipes and consoles could block a read for ever.
     if (GetFileType(handle) != FILE_TYPE_DISK) {
-        reason = textOf(FileErrorKind::NotRegularFile);
+        error = {FileErrorKind::NotRegularFile, 0, FileOperation::Open};
         return File();
     }
     return file;
@@ -64,13 +89,13 @@ File File::openSourceForReading(const std::string& path, std::string& reason) {
 namespace {
 
 // A handle of its own for a standard stream, or INVALID_HANDLE_VALUE (no file) with the
-// reason.
-std::intptr_t duplicateOf(DWORD which, std::string& reason) {
+// error.
+std::intptr_t duplicateOf(DWORD which, FileError& error) {
     HANDLE copy = INVALID_HANDLE_VALUE;
     const HANDLE process = GetCurrentProcess();
     if (!DuplicateHandle(process, GetStdHandle(which), process, &copy, 0, FALSE,
                          DUPLICATE_SAME_ACCESS)) {
-        reason = systemReason(GetLastError());
+        error = lastError(FileOperation::Open);
         copy = INVALID_HANDLE_VALUE;
     }
     return reinterpret_cast<std::intptr_t>(copy);
@@ -78,12 +103,12 @@ std::intptr_t duplicateOf(DWORD which, std::string& reason) {
 
 }  // namespace
 
-File File::standardInput(std::string& reason) {
-    return File(duplicateOf(STD_INPUT_HANDLE, reason));
+File File::standardInput(FileError& error) {
+    return File(duplicateOf(STD_INPUT_HANDLE, error));
 }
 
-File File::standardOutput(std::string& reason) {
-    return File(duplicateOf(STD_OUTPUT_HANDLE, reason));
+File File::standardOutput(FileError& error) {
+    return File(duplicateOf(STD_OUTPUT_HANDLE, error));
 }
 
 bool File::copyPermissions(std::uint32_t permissions, FileError& error) {
@@ -94,7 +119,7 @@ bool File::copyPermissions(std::uint32_t permissions, FileError& error) {
     if (info.FileAttributes == 0) info.FileAttributes = FILE_ATTRIBUTE_NORMAL;
     if (SetFileInformationByHandle(handleOf(handle_), FileBasicInfo, &info, sizeof info))
         return true;
-    error = {FileErrorKind::System, systemReason(GetLastError())};
+    error = lastError(FileOperation::SetPermissions);
     return false;
 }
 
@@ -104,27 +129,27 @@ std::int64_t File::size() const {
     return static_cast<std::int64_t>(size.QuadPart);
 }
 
-std::ptrdiff_t File::read(void* buffer, std::size_t size, std::string& reason) {
+std::ptrdiff_t File::read(void* buffer, std::size_t size, FileError& error) {
     DWORD got = 0;
     const DWORD want = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
     if (!ReadFile(handleOf(handle_), buffer, want, &got, nullptr)) {
-        reason = systemReason(GetLastError());
+        error = lastError(FileOperation::Read);
         return -1;
     }
     return static_cast<std::ptrdiff_t>(got);
 }
 
-bool File::writeAll(const void* data, std::size_t size, std::string& reason) {
+bool File::writeAll(const void* data, std::size_t size, FileError& error) {
     const char* bytes = static_cast<const char*>(data);
     while (size > 0) {
         const DWORD chunk = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
         DWORD put = 0;
         if (!WriteFile(handleOf(handle_), bytes, chunk, &put, nullptr)) {
-            reason = systemReason(GetLastError());
+            error = lastError(FileOperation::Write);
             return false;
         }
         if (put == 0) {
-            reason = systemReason(ERROR_WRITE_FAULT);
+            error = systemError(ERROR_WRITE_FAULT, FileOperation::Write);
             return false;
         }
         bytes += put;
@@ -133,37 +158,37 @@ bool File::writeAll(const void* data, std::size_t size, std::string& reason) {
     return true;
 }
 
-bool File::syncToStorage(std::string& reason) {
+bool File::syncToStorage(FileError& error) {
     if (FlushFileBuffers(handleOf(handle_))) return true;
-    reason = systemReason(GetLastError());
+    error = lastError(FileOperation::Sync);
     return false;
 }
 
-bool File::close(std::string& reason) {
+bool File::close(FileError& error) {
     if (handle_ == kNoHandle) return true;
     const HANDLE handle = handleOf(handle_);
     handle_ = kNoHandle;
     if (!CloseHandle(handle)) {
-        reason = systemReason(GetLastError());
+        error = lastError(FileOperation::Close);
         return false;
     }
     return true;
 }
 
-bool isRegularFile(const std::string& path, std::string& reason) {
+bool isRegularFile(const std::string& path, FileError& error) {
     std::wstring wide;
-    if (!toWidePath(path, wide, reason)) return false;
+    if (!win32::toWidePath(path, wide, error, FileOperation::Inspect)) return false;
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
-        reason = systemReason(GetLastError());
+        error = lastError(FileOperation::Inspect);
         return false;
     }
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        reason = textOf(FileErrorKind::IsFolder);
+        error = {FileErrorKind::IsFolder, 0, FileOperation::Inspect};
         return false;
     }
     if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) {
-        reason = textOf(FileErrorKind::NotRegularFile);
+        error = {FileErrorKind::NotRegularFile, 0, FileOperation::Inspect};
         return false;
     }
     return true;
@@ -177,12 +202,18 @@ FileIdentity identityOf(const std::string& path) {
         CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return {};
-    BY_HANDLE_FILE_INFORMATION info{};
-    const bool known = GetFileInformationByHandle(handle, &info) != 0;
+    const FileIdentity identity = identityOfHandle(handle, true);
     CloseHandle(handle);
-    if (!known) return {};
-    return {true, info.dwVolumeSerialNumber,
-            (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    return identity;
+}
+
+bool isStandardOutput(const std::string& path) {
+    return sameFile(identityOfStandardHandle(STD_OUTPUT_HANDLE), identityOf(path));
+}
+
+bool standardInputIsStandardOutput() {
+    return sameFile(identityOfStandardHandle(STD_OUTPUT_HANDLE),
+                    identityOfStandardHandle(STD_INPUT_HANDLE));
 }
 
 // Large pages need a privilege that ordinary users lack, so this is only a hint here.

@@ -53,28 +53,35 @@ FileReplacement& FileReplacement::operator=(FileReplacement&& other) noexcept {
 
 FileReplacement FileReplacement::begin(const std::string& targetPath, Durability durability,
                                        FileError& error) {
+    const std::size_t start = nameStartOf(targetPath);
+    // Opened once: every later step is taken in this folder, wherever it is moved.
+    Folder folder = Folder::open(targetPath.substr(0, start), error);
+    return begin(std::move(folder), targetPath.substr(start), targetPath, durability, error);
+}
+
+FileReplacement FileReplacement::begin(Folder targetFolder, const std::string& targetName,
+                                       const std::string& targetPath, Durability durability,
+                                       FileError& error) {
     FileReplacement replacement;
     replacement.targetPath_ = targetPath;
     replacement.durability_ = durability;
-    const std::size_t start = nameStartOf(targetPath);
-    replacement.targetName_ = targetPath.substr(start);
-    // Opened once: every later step is taken in this folder, wherever it is moved.
-    replacement.folder_ = Folder::open(targetPath.substr(0, start), error);
+    replacement.targetName_ = targetName;
+    replacement.folder_ = std::move(targetFolder);
     const Folder& folder = replacement.folder_;
     PathInfo& previous = replacement.previous_;
     if (!folder.isOpen() || !folder.inspect(replacement.targetName_, previous, error))
         return replacement;
     if (previous.kind == PathKind::Folder || previous.kind == PathKind::Other) {
-        error = {FileErrorKind::NotRegularFile, {}};
+        error = {FileErrorKind::NotRegularFile, 0, FileOperation::Inspect};
         return replacement;
     }
     // Before the file's own rights: a read-only mount is no fault of the file's.
     if (folder.isOnReadOnlyFileSystem()) {
-        error = {FileErrorKind::ReadOnlyFileSystem, {}};
+        error = {FileErrorKind::ReadOnlyFileSystem, 0, FileOperation::Inspect};
         return replacement;
     }
     if (previous.kind == PathKind::RegularFile && previous.readOnly) {
-        error = {FileErrorKind::ReadOnlyFile, {}};
+        error = {FileErrorKind::ReadOnlyFile, 0, FileOperation::Inspect};
         return replacement;
     }
     // Private while it is written when it will take an existing file's bits: a file
@@ -89,25 +96,22 @@ FileReplacement FileReplacement::begin(const std::string& targetPath, Durability
 }
 
 bool FileReplacement::write(const void* data, std::size_t size, FileError& error) {
-    std::string reason;
-    if (file_.writeAll(data, size, reason)) return true;
-    error = {FileErrorKind::System, reason};
-    return false;
+    return file_.writeAll(data, size, error);
 }
 
-// Gives the new file a name of its own beside target, entered for an interrupt to remove
+// Gives the new file a name of its own beside target, registered for an interrupt to remove
 // before it exists: made by that name (no file yet) or linked (an unnamed one).
 bool FileReplacement::nameNewFile(bool privateMode, FileError& error) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string candidate = candidateName();
-        TemporaryFileName entry = TemporaryFileName::enter(folder_, candidate);
+        TemporaryFileName entry = TemporaryFileName::registerForCleanup(folder_, candidate);
         if (file_.isOpen() ? folder_.link(file_, candidate, error)
                            : (file_ = folder_.createNew(candidate, privateMode, error)).isOpen()) {
             newName_ = candidate;
             registered_ = std::move(entry);
             return true;
         }
-        entry.leave();
+        entry.unregister();
         // Only a name that happens to be taken is worth another try.
         PathInfo taken;
         FileError ignored;
@@ -118,42 +122,43 @@ bool FileReplacement::nameNewFile(bool privateMode, FileError& error) {
 
 bool FileReplacement::commit(FileError& error) {
     if (!file_.isOpen()) return false;
-    std::string reason;
     const bool replacingFile = previous_.kind == PathKind::RegularFile;
-    const bool ready = (durability_ != Durability::Synced || file_.syncToStorage(reason)) &&
+    const bool ready = (durability_ != Durability::Synced || file_.syncToStorage(error)) &&
                        (!replacingFile || file_.copyPermissions(previous_.permissions, error));
     if (!ready) {
-        if (!reason.empty()) error = {FileErrorKind::System, reason};
         discard();
         return false;
     }
     if (newName_.empty() && previous_.kind == PathKind::Missing) {
         if (!folder_.link(file_, targetName_, error)) {
+            noteMadeMeanwhile(error);
             discard();
             return false;
         }
         // Named already: a failure to close takes the name back, so that no file that
         // may be incomplete is left under it.
-        if (file_.close(reason)) return true;
+        if (file_.close(error)) return true;
         folder_.remove(targetName_);
-        error = {FileErrorKind::System, reason};
-        return false;
-    }
-    // An unnamed file that replaces another gets a name of its own only for the instant
-    // before the rename: no rename replaces a name with a file that has none.
-    if (newName_.empty() && !nameNewFile(false, error)) {
-        discard();
         return false;
     }
     File previousHeld;  // the file being replaced, freed once the rename is done
     if (replacingFile) previousHeld = folder_.holdForReplacing(targetName_);
-    bool done = file_.close(reason);
-    if (!done) error = {FileErrorKind::System, reason};
-    done =
-        done && folder_.rename(newName_, targetName_, previous_.kind != PathKind::Missing, error);
-    previousHeld.close(reason);
+    // An unnamed file that replaces another gets a name of its own only for the instant
+    // before the rename: no rename replaces a name with a file that has none. Only the
+    // close, where a network file system reports a failed write, runs in that instant;
+    // a process killed outright there leaves the named file behind.
+    if (newName_.empty() && !nameNewFile(false, error)) {
+        discard();
+        return false;
+    }
+    const bool closed = file_.close(error);
+    const bool done =
+        closed && folder_.rename(newName_, targetName_, previous_.kind != PathKind::Missing, error);
+    FileError ignored;  // only a help: the rename is done or failed already
+    previousHeld.close(ignored);
+    if (closed && !done && previous_.kind == PathKind::Missing) noteMadeMeanwhile(error);
     if (done) {
-        registered_.leave();
+        registered_.unregister();
         newName_.clear();
     } else {
         discard();
@@ -161,11 +166,21 @@ bool FileReplacement::commit(FileError& error) {
     return done;
 }
 
+// A name refused that was free at begin(): if something has it now, another program made
+// it meanwhile, and saying so tells more than the system's "File exists" (its code and
+// the step refused are kept).
+void FileReplacement::noteMadeMeanwhile(FileError& error) const {
+    PathInfo now;
+    FileError ignored;
+    if (folder_.inspect(targetName_, now, ignored) && now.kind != PathKind::Missing)
+        error = {FileErrorKind::MadeMeanwhile, error.code, error.operation};
+}
+
 void FileReplacement::discard() {
-    std::string ignored;
+    FileError ignored;
     file_.close(ignored);
     if (!newName_.empty()) folder_.remove(newName_);
-    registered_.leave();
+    registered_.unregister();
     newName_.clear();
 }
 

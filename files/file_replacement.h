@@ -42,6 +42,12 @@ class FileReplacement {
     static FileReplacement begin(const std::string& targetPath, Durability durability,
                                  FileError& error);
 
+    // The same for the target named targetName in folder, a folder the caller has opened
+    // (inside an output folder, say); targetPath is only what targetPath() gives.
+    static FileReplacement begin(Folder folder, const std::string& targetName,
+                                 const std::string& targetPath, Durability durability,
+                                 FileError& error);
+
     bool isOpen() const { return file_.isOpen(); }
     const std::string& targetPath() const { return targetPath_; }
 
@@ -49,11 +55,12 @@ class FileReplacement {
 
     // Closes the new file and gives it target's name; false, with target untouched and
     // the new file gone, when any step fails. A target that was missing at begin() and has
-    // appeared since is not replaced.
+    // appeared since is not replaced (MadeMeanwhile): whoever made it owns it.
     bool commit(FileError& error);
 
   private:
     bool nameNewFile(bool privateMode, FileError& error);
+    void noteMadeMeanwhile(FileError& error) const;
     void discard();
 
     std::string targetPath_;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "files/file_access.h"
 #include "files/file_error.h"
@@ -26,8 +27,25 @@ struct PathInfo {
 };
 
 // Where the last name of path begins: after its last separator ("/"; on Windows also "\"
-// and a drive's ":"), or 0 for a bare name. What comes before is the name's folder.
-std::size_t nameStartOf(const std::string& path);
+// and a drive's ":"), or 0 for a bare name. What comes before is the name's folder. The
+// same for a path as the program keeps it (UTF-8) and as the wide Windows API takes it.
+template <typename Char>
+std::size_t nameStartOf(std::basic_string_view<Char> path) {
+    for (std::size_t end = path.size(); end > 0; --end) {
+        const Char c = path[end - 1];
+#ifdef _WIN32
+        if (c == Char('\\') || c == Char(':')) return end;
+#endif
+        if (c == Char('/')) return end;
+    }
+    return 0;
+}
+inline std::size_t nameStartOf(std::string_view path) {
+    return nameStartOf<char>(path);
+}
+inline std::size_t nameStartOf(std::wstring_view path) {
+    return nameStartOf<wchar_t>(path);
+}
 
 class Folder {
   public:
@@ -42,6 +60,11 @@ class Folder {
     static Folder open(const std::string& path, FileError& error);
 
     bool isOpen() const { return handle_ != kNoHandle; }
+
+    // Opens the folder name inside this one, made first where make asks for it and it is
+    // missing. Never through a link: a link named name is refused, so that nothing opened
+    // this way can lead out of the folder it began in. "." opens this folder once more.
+    Folder openInside(const std::string& name, bool make, FileError& error) const;
 
     // Whether the file system the folder is on takes no writes at all (mounted read-only,
     // a write-protected medium); false when the system cannot tell.

@@ -4,8 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "files/folder.h"
@@ -13,9 +11,9 @@
 namespace z80 {
 namespace {
 
-FileError errorOf(int cause) {
-    return {cause == EROFS ? FileErrorKind::ReadOnlyFileSystem : FileErrorKind::System,
-            std::strerror(cause)};
+FileError errorOf(int cause, FileOperation operation) {
+    return {cause == EROFS ? FileErrorKind::ReadOnlyFileSystem : FileErrorKind::System, cause,
+            operation};
 }
 
 std::string procPathOf(int fd) {
@@ -40,10 +38,35 @@ Folder Folder::open(const std::string& path, FileError& error) {
         ::open(path.empty() ? "." : path.c_str(), kAccess | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
     Folder folder;
     if (fd < 0) {
-        error = errorOf(errno);
+        error = errorOf(errno, FileOperation::Open);
         return folder;
     }
     folder.handle_ = fd;
+    return folder;
+}
+
+Folder Folder::openInside(const std::string& name, bool make, FileError& error) const {
+    const int fd = static_cast<int>(handle_);
+    // A folder another job has just made is as good as one made here.
+    if (make && ::mkdirat(fd, name.c_str(), 0777) != 0 && errno != EEXIST) {
+        error = errorOf(errno, FileOperation::Create);
+        return Folder();
+    }
+    // O_NOFOLLOW: a link named name fails (ELOOP, or ENOTDIR with O_PATH) instead of
+    // being followed.
+#ifdef O_PATH
+    constexpr int kAccess = O_PATH;
+#else
+    constexpr int kAccess = O_RDONLY;
+#endif
+    const int inside =
+        ::openat(fd, name.c_str(), kAccess | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    Folder folder;
+    if (inside < 0) {
+        error = errorOf(errno == ELOOP ? ENOTDIR : errno, FileOperation::Open);
+        return folder;
+    }
+    folder.handle_ = inside;
     return folder;
 }
 
@@ -58,7 +81,7 @@ bool Folder::inspect(const std::string& name, PathInfo& info, FileError& error) 
     struct stat st {};
     if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno == ENOENT) return true;
-        error = errorOf(errno);
+        error = errorOf(errno, FileOperation::Inspect);
         return false;
     }
     if (S_ISLNK(st.st_mode)) {
@@ -85,7 +108,7 @@ File Folder::createNew(const std::string& name, bool privateMode, FileError& err
                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
                             privateMode ? 0600 : 0666);
     if (fd < 0) {
-        error = errorOf(errno);
+        error = errorOf(errno, FileOperation::Create);
         return File();
     }
     return File(fd);
@@ -116,7 +139,7 @@ bool Folder::link(const File& unnamed, const std::string& name, FileError& error
     if (::linkat(AT_FDCWD, self.c_str(), static_cast<int>(handle_), name.c_str(),
                  AT_SYMLINK_FOLLOW) == 0)
         return true;
-    error = errorOf(errno);
+    error = errorOf(errno, FileOperation::Link);
     return false;
 }
 
@@ -125,13 +148,13 @@ bool Folder::rename(const std::string& from, const std::string& to, bool replace
     const int fd = static_cast<int>(handle_);
     if (replaceExisting) {
         if (::renameat(fd, from.c_str(), fd, to.c_str()) == 0) return true;
-        error = errorOf(errno);
+        error = errorOf(errno, FileOperation::Rename);
         return false;
     }
 #ifdef RENAME_NOREPLACE
     if (::renameat2(fd, from.c_str(), fd, to.c_str(), RENAME_NOREPLACE) == 0) return true;
     if (errno != EINVAL && errno != ENOSYS) {
-        error = errorOf(errno);
+        error = errorOf(errno, FileOperation::Rename);
         return false;
     }
 #endif
@@ -142,14 +165,14 @@ bool Folder::rename(const std::string& from, const std::string& to, bool replace
         return true;
     }
     if (errno == EEXIST) {
-        error = errorOf(errno);
+        error = errorOf(errno, FileOperation::Rename);
         return false;
     }
     // Nor links (some network and FUSE file systems): a plain rename, once to is seen to
     // be free still.
     struct stat st {};
     if (::fstatat(fd, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        error = errorOf(EEXIST);
+        error = errorOf(EEXIST, FileOperation::Rename);
         return false;
     }
     return rename(from, to, true, error);

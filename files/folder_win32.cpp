@@ -12,18 +12,10 @@
 namespace z80 {
 namespace {
 
-FileError errorOf(DWORD cause) {
+FileError errorOf(DWORD cause, FileOperation operation) {
     return {
         cause == ERROR_WRITE_PROTECT ? FileErrorKind::ReadOnlyFileSystem : FileErrorKind::System,
-        win32::systemText(cause)};
-}
-
-// False for text that is not UTF-8; the error then says so.
-bool toWidePath(const std::string& path, std::wstring& wide, FileError& error) {
-    wide = win32::toWide(path);
-    if (!wide.empty()) return true;
-    error = errorOf(path.empty() ? ERROR_PATH_NOT_FOUND : GetLastError());
-    return false;
+        static_cast<int>(cause), operation};
 }
 
 }  // namespace
@@ -38,18 +30,58 @@ Folder Folder::open(const std::string& path, FileError& error) {
     // "" and a bare drive ("C:") name a current folder.
     const bool current = path.empty() || path.back() == ':';
     std::wstring wide;
-    if (!toWidePath(current ? path + "." : path, wide, error)) return folder;
+    if (!win32::toWidePath(current ? path + "." : path, wide, error, FileOperation::Open))
+        return folder;
     // Reading its list is a use of the folder that sharing modes govern: without
     // FILE_SHARE_DELETE, no one may rename or remove it while it is held.
     const HANDLE handle =
         CreateFileW(wide.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        error = errorOf(GetLastError());
+        error = errorOf(GetLastError(), FileOperation::Open);
         return folder;
     }
     folder.handle_ = reinterpret_cast<std::intptr_t>(handle);
     folder.path_ = path;
+    return folder;
+}
+
+Folder Folder::openInside(const std::string& name, bool make, FileError& error) const {
+    Folder folder;
+    // "." is this folder again, a link itself or not: the caller holds it already.
+    const bool self = name == ".";
+    std::wstring wide;
+    if (!win32::toWidePath(path_ + name, wide, error, FileOperation::Open)) return folder;
+    if (make && !self && !CreateDirectoryW(wide.c_str(), nullptr) &&
+        GetLastError() != ERROR_ALREADY_EXISTS) {
+        error = errorOf(GetLastError(), FileOperation::Create);
+        return folder;
+    }
+    // FILE_FLAG_OPEN_REPARSE_POINT opens a link (a junction, a symbolic link) itself, which
+    // is then refused: the folder must be a folder of its own. Held like any Folder, it
+    // cannot be swapped for a link afterwards.
+    const HANDLE handle = CreateFileW(
+        wide.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | (self ? 0 : FILE_FLAG_OPEN_REPARSE_POINT),
+        nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        error = errorOf(GetLastError(), FileOperation::Open);
+        return folder;
+    }
+    folder.handle_ = reinterpret_cast<std::intptr_t>(handle);
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(handle, &info)) {
+        error = errorOf(GetLastError(), FileOperation::Open);
+        folder.close();
+        return folder;
+    }
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+        (!self && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)) {
+        error = errorOf(ERROR_DIRECTORY, FileOperation::Open);
+        folder.close();
+        return folder;
+    }
+    folder.path_ = self ? path_ : path_ + name + "\\";
     return folder;
 }
 
@@ -63,12 +95,12 @@ bool Folder::isOnReadOnlyFileSystem() const {
 bool Folder::inspect(const std::string& name, PathInfo& info, FileError& error) const {
     info = PathInfo();
     std::wstring wide;
-    if (!toWidePath(path_ + name, wide, error)) return false;
+    if (!win32::toWidePath(path_ + name, wide, error, FileOperation::Inspect)) return false;
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD cause = GetLastError();
         if (cause == ERROR_FILE_NOT_FOUND) return true;
-        error = errorOf(cause);
+        error = errorOf(cause, FileOperation::Inspect);
         return false;
     }
     if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
@@ -87,7 +119,7 @@ bool Folder::inspect(const std::string& name, PathInfo& info, FileError& error) 
 
 File Folder::createNew(const std::string& name, bool, FileError& error) const {
     std::wstring wide;
-    if (!toWidePath(path_ + name, wide, error)) return File();
+    if (!win32::toWidePath(path_ + name, wide, error, FileOperation::Create)) return File();
     // CREATE_NEW fails on any existing name. The new file's attributes are normal;
     // replacing an existing file gives it that file's attributes (copyPermissions).
     // FILE_SHARE_DELETE lets an interrupt remove it while it is still open here.
@@ -95,7 +127,7 @@ File Folder::createNew(const std::string& name, bool, FileError& error) const {
         CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                     CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        error = errorOf(GetLastError());
+        error = errorOf(GetLastError(), FileOperation::Create);
         return File();
     }
     return File(reinterpret_cast<std::intptr_t>(handle));
@@ -106,7 +138,7 @@ File Folder::createUnnamed(bool) const {
 }
 
 bool Folder::link(const File&, const std::string&, FileError& error) const {
-    error = errorOf(ERROR_NOT_SUPPORTED);
+    error = errorOf(ERROR_NOT_SUPPORTED, FileOperation::Link);
     return false;
 }
 
@@ -114,7 +146,8 @@ bool Folder::rename(const std::string& from, const std::string& to, bool replace
                     FileError& error) const {
     std::wstring wideFrom;
     std::wstring wideTo;
-    if (!toWidePath(path_ + from, wideFrom, error) || !toWidePath(path_ + to, wideTo, error))
+    if (!win32::toWidePath(path_ + from, wideFrom, error, FileOperation::Rename) ||
+        !win32::toWidePath(path_ + to, wideTo, error, FileOperation::Rename))
         return false;
     // A rename, which replaces a link named to itself. Not ReplaceFileW: Wine's follows a
     // link named to and deletes the file it points to. The new file has the old one's
@@ -122,7 +155,7 @@ bool Folder::rename(const std::string& from, const std::string& to, bool replace
     if (MoveFileExW(wideFrom.c_str(), wideTo.c_str(),
                     replaceExisting ? MOVEFILE_REPLACE_EXISTING : 0))
         return true;
-    error = errorOf(GetLastError());
+    error = errorOf(GetLastError(), FileOperation::Rename);
     return false;
 }
 

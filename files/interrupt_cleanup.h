@@ -10,17 +10,18 @@
 
 namespace z80 {
 
-// One temporary file's entry: made before the file gets its name, so that an interrupt at
-// any moment after finds it, and left once the name is gone (renamed or removed). The
-// folder must stay open while the entry is there. A full table makes no entry: the file
-// is then only removed on the usual ways out.
+// One temporary file's entry in the table the interrupt cleanup removes files by: registered
+// before the file gets its name, so that an interrupt at any moment after finds it, and
+// unregistered once the name is gone (renamed or removed). The folder must stay open while
+// the entry is there. A full table makes no entry: the file is then only removed on the
+// usual ways out.
 class TemporaryFileName {
   public:
     TemporaryFileName() = default;
     TemporaryFileName(TemporaryFileName&& other) noexcept : slot_(other.slot_) { other.slot_ = -1; }
     TemporaryFileName& operator=(TemporaryFileName&& other) noexcept {
         if (this != &other) {
-            leave();
+            unregister();
             slot_ = other.slot_;
             other.slot_ = -1;
         }
@@ -28,12 +29,12 @@ class TemporaryFileName {
     }
     TemporaryFileName(const TemporaryFileName&) = delete;
     TemporaryFileName& operator=(const TemporaryFileName&) = delete;
-    ~TemporaryFileName() { leave(); }
+    ~TemporaryFileName() { unregister(); }
 
-    static TemporaryFileName enter(const Folder& folder, const std::string& name);
+    static TemporaryFileName registerForCleanup(const Folder& folder, const std::string& name);
 
     // The file has its name no longer: an interrupt now must not remove anything.
-    void leave();
+    void unregister();
 
   private:
     int slot_ = -1;

@@ -43,7 +43,8 @@ void removeInFlightAndReraise(int signal) {
 
 }  // namespace
 
-TemporaryFileName TemporaryFileName::enter(const Folder& folder, const std::string& name) {
+TemporaryFileName TemporaryFileName::registerForCleanup(const Folder& folder,
+                                                        const std::string& name) {
     TemporaryFileName entry;
     if (name.size() >= sizeof Slot::name) return entry;
     for (int i = 0; i < kSlots; ++i) {
@@ -58,7 +59,7 @@ TemporaryFileName TemporaryFileName::enter(const Folder& folder, const std::stri
     return entry;
 }
 
-void TemporaryFileName::leave() {
+void TemporaryFileName::unregister() {
     if (slot_ >= 0) slots[slot_].state.store(kFree);
     slot_ = -1;
 }

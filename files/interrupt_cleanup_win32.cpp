@@ -7,7 +7,7 @@
 
 // A console's interrupts reach the process on a thread of their own, not inside another
 // thread's work as POSIX signals do: an ordinary lock guards the table. The handler never
-// lets go of it, so no thread can enter a new file between the removing and the end.
+// lets go of it, so no thread can register a new file between the removing and the end.
 
 namespace z80 {
 namespace {
@@ -29,7 +29,8 @@ BOOL WINAPI removeInFlight(DWORD) {
 
 }  // namespace
 
-TemporaryFileName TemporaryFileName::enter(const Folder& folder, const std::string& name) {
+TemporaryFileName TemporaryFileName::registerForCleanup(const Folder& folder,
+                                                        const std::string& name) {
     TemporaryFileName entry;
     std::wstring path = win32::toWide(folder.path_ + name);
     if (path.empty()) return entry;
@@ -45,7 +46,7 @@ TemporaryFileName TemporaryFileName::enter(const Folder& folder, const std::stri
     return entry;
 }
 
-void TemporaryFileName::leave() {
+void TemporaryFileName::unregister() {
     if (slot_ < 0) return;
     AcquireSRWLockExclusive(&tableLock);
     inFlight[slot_] = false;

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <string>
+#include <cstddef>
 
-// What a program that writes files sets up first, and what it may ask about its standard
-// streams. One implementation per platform (process_setup_posix.cpp, _win32.cpp).
+// What a program that writes files sets up first, and what it may ask about its open
+// files. One implementation per platform (process_setup_posix.cpp, _win32.cpp).
 
 namespace z80 {
 
@@ -18,12 +18,8 @@ namespace z80 {
 // invalid one fails. False when the descriptors could not be made safe.
 bool prepareProcessForFiles();
 
-// Whether the file at path is the regular file standard output goes to, by identity
-// (device and inode, volume and index), whatever its name: reading it while its text is
-// appended to it would never end.
-bool isStandardOutput(const std::string& path);
-
-// Whether standard input comes from the regular file standard output goes to.
-bool standardInputIsStandardOutput();
+// How many more files the process may have open at once (the descriptor limit less those
+// open now); a very large number where the system sets no such limit (Windows).
+std::size_t filesStillOpenable();
 
 }  // namespace z80

@@ -1,20 +1,15 @@
+#include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <limits>
 
 #include "files/process_setup.h"
 
 namespace z80 {
-namespace {
-
-bool sameRegularFile(const struct stat& a, const struct stat& b) {
-    return S_ISREG(a.st_mode) && S_ISREG(b.st_mode) && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-}  // namespace
 
 bool prepareProcessForFiles() {
     std::signal(SIGXFSZ, SIG_IGN);
@@ -31,18 +26,26 @@ bool prepareProcessForFiles() {
     return true;
 }
 
-bool isStandardOutput(const std::string& path) {
-    struct stat output {};
-    struct stat file {};
-    return ::fstat(STDOUT_FILENO, &output) == 0 && ::stat(path.c_str(), &file) == 0 &&
-           sameRegularFile(output, file);
-}
-
-bool standardInputIsStandardOutput() {
-    struct stat output {};
-    struct stat input {};
-    return ::fstat(STDOUT_FILENO, &output) == 0 && ::fstat(STDIN_FILENO, &input) == 0 &&
-           sameRegularFile(output, input);
+std::size_t filesStillOpenable() {
+    constexpr std::size_t kPlenty = std::numeric_limits<std::size_t>::max() / 2;
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+        limit.rlim_cur > (1u << 20))
+        return kPlenty;
+    // Those open now: listed in /proc where there is one (less the one listing it), else
+    // asked of every number below the limit.
+    std::size_t open = 0;
+    if (DIR* const fds = ::opendir("/proc/self/fd")) {
+        while (const dirent* entry = ::readdir(fds))
+            if (entry->d_name[0] != '.') ++open;
+        ::closedir(fds);
+        open = open > 0 ? open - 1 : 0;
+    } else {
+        for (int fd = 0; static_cast<rlim_t>(fd) < limit.rlim_cur; ++fd)
+            if (::fcntl(fd, F_GETFD) >= 0) ++open;
+    }
+    const auto most = static_cast<std::size_t>(limit.rlim_cur);
+    return most > open ? most - open : 0;
 }
 
 }  // namespace z80

@@ -10,8 +10,9 @@
 namespace z80 {
 namespace {
 
-// The size the source is read in: one page, which every file system serves well.
-constexpr std::size_t kReadSize = 4096;
+// The source is read in the decoder's blocks: one page, which every file system serves
+// well.
+constexpr std::size_t kReadSize = kSourceBlockSize;
 
 // Room for the text of a source of inputSize bytes, so that a typical file is decoded
 // without the text being copied as it grows. Untouched room costs no memory.
@@ -25,20 +26,21 @@ void reserveText(DecodedText& text, std::int64_t inputSize) {
     }
 }
 
-// Decodes a file just opened; one that could not be opened (its reason in result) is
+// Decodes a file just opened; one that could not be opened (its error in result) is
 // reported as such.
-DecodeResult decodeOpenFile(File& file, bool includeLineNumbers, const TextSink& sink,
-                            DecodeResult result) {
+SourceFileResult decodeOpenFile(File& file, bool includeLineNumbers, const TextSink& sink,
+                                RecordKernel kernel, DecoderBuffer* buffer,
+                                SourceFileResult result) {
     if (!file.isOpen()) {
-        result.status = DecodeStatus::CannotOpen;
+        result.status = SourceFileStatus::CannotOpen;
         return result;
     }
     try {
-        SourceDecoder decoder(includeLineNumbers, sink);
+        SourceDecoder decoder(includeLineNumbers, sink, kernel, buffer);
         std::array<std::uint8_t, kReadSize> block;
         for (;;) {
-            const std::ptrdiff_t got = file.read(block.data(), block.size(), result.reason);
-            if (got < 0) result.status = DecodeStatus::ReadError;
+            const std::ptrdiff_t got = file.read(block.data(), block.size(), result.error);
+            if (got < 0) result.status = SourceFileStatus::ReadError;
             if (got <= 0) break;
             if (!decoder.feed(block.data(), static_cast<std::size_t>(got))) break;
             // A short read means a pipe or terminal that is slow to fill: what is decoded
@@ -47,30 +49,33 @@ DecodeResult decodeOpenFile(File& file, bool includeLineNumbers, const TextSink&
             if (decoder.sinkRefused()) break;
         }
         decoder.finish();
-        result.lineCount = decoder.lineCount();
-        result.endsInsideLine = decoder.endsInsideLine();
-        if (decoder.sinkRefused()) result.status = DecodeStatus::Stopped;
+        result.decoded.lineCount = decoder.lineCount();
+        result.decoded.endsInsideLine = decoder.endsInsideLine();
+        result.decoded.sinkRefused = decoder.sinkRefused();
+        if (decoder.sinkRefused()) result.status = SourceFileStatus::Stopped;
     } catch (const std::bad_alloc&) {
-        result.status = DecodeStatus::ReadError;
-        result.reason = "not enough memory for the decoded text";
+        result.status = SourceFileStatus::ReadError;
+        result.error = {FileErrorKind::OutOfMemory, 0, FileOperation::Read};
     }
-    std::string ignored;  // nothing was written, so closing cannot lose anything
+    FileError ignored;  // nothing was written, so closing cannot lose anything
     file.close(ignored);
     return result;
 }
 
 }  // namespace
 
-DecodeResult decodeSourceFile(const std::string& path, bool includeLineNumbers,
-                              const TextSink& sink) {
-    DecodeResult result;
-    File file = File::openSourceForReading(path, result.reason);
-    return decodeOpenFile(file, includeLineNumbers, sink, std::move(result));
+SourceFileResult decodeSourceFile(const std::string& path, bool includeLineNumbers,
+                                  const TextSink& sink, RecordKernel kernel,
+                                  DecoderBuffer* buffer) {
+    SourceFileResult result;
+    File file = File::openSourceForReading(path, result.error);
+    return decodeOpenFile(file, includeLineNumbers, sink, kernel, buffer, std::move(result));
 }
 
-DecodeResult decodeSourceFile(const std::string& path, bool includeLineNumbers) {
-    DecodeResult result;
-    File file = File::openSourceForReading(path, result.reason);
+SourceFileResult decodeSourceFile(const std::string& path, bool includeLineNumbers,
+                                  RecordKernel kernel) {
+    SourceFileResult result;
+    File file = File::openSourceForReading(path, result.error);
     DecodedText text;
     if (file.isOpen()) reserveText(text, file.size());
     result = decodeOpenFile(
@@ -79,15 +84,16 @@ DecodeResult decodeSourceFile(const std::string& path, bool includeLineNumbers) 
             text.append(data, size);
             return true;
         },
-        std::move(result));
-    result.text = std::move(text);
+        kernel, nullptr, std::move(result));
+    result.decoded.text = std::move(text);
     return result;
 }
 
-DecodeResult decodeStandardInput(bool includeLineNumbers, const TextSink& sink) {
-    DecodeResult result;
-    File input = File::standardInput(result.reason);
-    return decodeOpenFile(input, includeLineNumbers, sink, std::move(result));
+SourceFileResult decodeStandardInput(bool includeLineNumbers, const TextSink& sink,
+                                     RecordKernel kernel, DecoderBuffer* buffer) {
+    SourceFileResult result;
+    File input = File::standardInput(result.error);
+    return decodeOpenFile(input, includeLineNumbers, sink, kernel, buffer, std::move(result));
 }
 
 }  // namespace z80

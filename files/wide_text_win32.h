@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "files/file_error.h"
+
 namespace z80::win32 {
 
 // Empty for text that is not valid UTF-8 (the system's error is then left in
@@ -35,19 +37,15 @@ inline std::string toUtf8(std::wstring_view wide) {
     return utf8;
 }
 
-// The system's own text for an error code, without the line end it comes with.
-inline std::string systemText(DWORD error) {
-    wchar_t* text = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string reason = length > 0 ? toUtf8(std::wstring_view(text, length)) : std::string();
-    if (text != nullptr) LocalFree(text);
-    while (!reason.empty() &&
-           (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' '))
-        reason.pop_back();
-    if (reason.empty()) reason = "system error " + std::to_string(error);
-    return reason;
+// path as the wide API takes it; false for text that is not UTF-8 (and for no path at all),
+// with the error the system gives for such a name.
+inline bool toWidePath(const std::string& path, std::wstring& wide, FileError& error,
+                       FileOperation operation) {
+    wide = toWide(path);
+    if (!wide.empty()) return true;
+    error = systemError(static_cast<int>(path.empty() ? ERROR_PATH_NOT_FOUND : GetLastError()),
+                        operation);
+    return false;
 }
 
 }  // namespace z80::win32

@@ -1,5 +1,6 @@
 // Decodes arbitrary bytes and checks what must hold for any input, and that every kernel
-// path gives the plain loop's text, also when the input comes in blocks of other sizes.
+// of the table gives the plain loop's text, also when the input comes in blocks of other
+// sizes.
 
 #include <cstddef>
 #include <cstdint>
@@ -7,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "decode/record_kernel.h"
+#include "decode/kernel_table.h"
 #include "decode/source_decoder.h"
 #include "tests/support/kernel_blocks.h"
 
@@ -15,7 +16,7 @@ namespace {
 
 void checkText(const z80::DecodeResult& result, std::size_t size) {
     const std::string& text = result.text;
-    if (result.status != z80::DecodeStatus::Decoded) std::abort();
+    if (result.sinkRefused) std::abort();
     if (text.find('\0') != std::string::npos) std::abort();
     // Every line ends in CR LF, and there is one line per record.
     std::size_t lines = 0;
@@ -48,25 +49,23 @@ std::vector<std::size_t> cutsFor(const std::string& bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    const z80::KernelPath chosen = z80::activeKernelPath();
     const std::vector<std::size_t> cuts = cutsFor(bytes);
     for (bool numbers : {false, true}) {
-        z80::forceKernelPath(z80::KernelPath::Scalar);
-        const z80::DecodeResult expected = z80::decodeSourceBytes(bytes, numbers);
+        const z80::DecodeResult expected =
+            z80::decodeSourceBytes(bytes, numbers, z80::kScalarKernel);
         checkText(expected, size);
-        for (const z80::KernelPath path : z80::kAllKernelPaths) {
-            if (!z80::forceKernelPath(path)) continue;
-            const z80::DecodeResult result = z80::decodeSourceBytes(bytes, numbers);
+        for (const z80::RecordKernel& kernel : z80::builtKernels()) {
+            if (!kernel.runsHere()) continue;
+            const z80::DecodeResult result = z80::decodeSourceBytes(bytes, numbers, kernel);
             if (result.text != expected.text || result.lineCount != expected.lineCount)
                 std::abort();
             // The kernel alone, in blocks of its own exact size with guarded output room.
             const z80::test::BlockDecode blocks =
-                z80::test::decodeInBlocks(z80::recordKernelFor(path), bytes, cuts, numbers);
+                z80::test::decodeInBlocks(kernel.decodeRecords, bytes, cuts, numbers);
             if (blocks.text != expected.text || blocks.lineCount != expected.lineCount ||
                 !blocks.stayedInRoom)
                 std::abort();
         }
     }
-    z80::forceKernelPath(chosen);
     return 0;
 }

@@ -10,15 +10,22 @@
 #   4. the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz seed
 #      corpus, and a bounded fuzz run (Z80_FUZZ_SECONDS, default 60);
 #   5. the Windows cross build and its tests under Wine (skipped with Z80_SKIP_WINDOWS=1);
-#   6. the release packages (scripts/package.sh, into dist/), built again elsewhere to check
-#      they are reproducible, and the .deb installed, run and linted in fresh Debian 12 and
-#      13 roots (as root; skipped with Z80_SKIP_WINDOWS=1, since the zip needs the Windows
-#      build).
+#   6. the arm64 cross build and all its tests under qemu-user, the window's under Xvfb too
+#      (skipped with Z80_SKIP_ARM64=1);
+#   7. the release packages (scripts/package.sh, into dist/), built again elsewhere to check
+#      they are reproducible, and the .debs (amd64 and arm64, the converter alone and with
+#      the window) installed, run and linted in fresh Debian 12 and 13 roots (as root;
+#      skipped with Z80_SKIP_WINDOWS=1, since the zip needs the Windows build, or
+#      Z80_SKIP_ARM64=1).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 jobs=$(nproc)
-step() { printf '\n=== %s\n' "$*"; }
+# Each step says how long the one before it took, and the end how long all took.
+started=$SECONDS step_started=$SECONDS step_name=
+step_took() { [ -z "$step_name" ] || printf '=== %s: %d s\n' "$step_name" $((SECONDS - step_started)); }
+step() { step_took; step_name=$*; step_started=$SECONDS; printf '\n=== %s\n' "$*"; }
+trap 'step_took; printf "=== all: %d s\n" $((SECONDS - started))' EXIT
 
 step "packages"
 if [ "${Z80_SKIP_WINDOWS:-0}" = 1 ]; then scripts/install-deps.sh linux; else scripts/install-deps.sh all; fi
@@ -68,21 +75,37 @@ if [ "${Z80_SKIP_WINDOWS:-0}" != 1 ]; then
   ctest --preset windows
 fi
 
-if [ "${Z80_SKIP_WINDOWS:-0}" != 1 ]; then
+if [ "${Z80_SKIP_ARM64:-0}" != 1 ]; then
+  step "arm64 cross build and tests under qemu-user"
+  # The arm64 root under build/ (made once, about a minute; see scripts/install-deps.sh).
+  scripts/install-deps.sh arm64
+  cmake --preset arm64
+  cmake --build --preset arm64 -j "$jobs"
+  ctest --preset arm64 -j "$jobs"
+fi
+
+if [ "${Z80_SKIP_WINDOWS:-0}" != 1 ] && [ "${Z80_SKIP_ARM64:-0}" != 1 ]; then
   step "release packages: built, built again to compare, installed in fresh Debian 12 and 13 roots"
   scripts/package.sh
   bash tests/packaging/reproducible_test.sh build/package dist
-  # Debian 12 and 13 at once: each makes a root of its own (about a minute with the cache).
+  # Debian 12 and 13, amd64 and arm64, at once: each makes a root of its own (about a
+  # minute with the cache; arm64 a few more under qemu-user).
   addressed=build/linux/packaging/linux/addressed/org.z80recode.z80recode.metainfo.xml
-  install_pids=()
+  install_pids=() install_logs=()
   for suite in bookworm trixie; do
-    bash tests/packaging/deb_install_test.sh "$suite" dist/z80recode_*_amd64.deb \
-      build/linux/tests/packaging/theme_icon_lookup "$addressed" "build/deb-install-cache/$suite" \
-      "build/package/deb-install-$suite.png" > "build/package/deb-install-$suite.log" 2>&1 &
-    install_pids+=($!)
+    for arch_preset in amd64:linux arm64:arm64; do
+      arch=${arch_preset%:*} preset=${arch_preset#*:}
+      cache=build/deb-install-cache/$suite
+      [ "$arch" = amd64 ] || cache+=-$arch
+      log=build/package/deb-install-$suite-$arch.log
+      bash tests/packaging/deb_install_test.sh "$suite" dist/z80recode_*_"$arch".deb \
+        "build/$preset/tests/packaging/theme_icon_lookup" "$addressed" "$cache" \
+        "build/package/deb-install-$suite-$arch.png" > "$log" 2>&1 &
+      install_pids+=($!) install_logs+=("$log")
+    done
   done
   install_failed=0
-  for i in 0 1; do wait "${install_pids[i]}" || install_failed=1; done
-  cat build/package/deb-install-bookworm.log build/package/deb-install-trixie.log
+  for pid in "${install_pids[@]}"; do wait "$pid" || install_failed=1; done
+  cat "${install_logs[@]}"
   [ "$install_failed" -eq 0 ]
 fi

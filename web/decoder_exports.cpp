@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "decode/record_kernel.h"
+#include "decode/kernel_table.h"
 #include "decode/source_decoder.h"
 
 namespace {
@@ -80,5 +80,5 @@ Z80_EXPORT int z80web_ends_inside_line() {
 
 // The kernel this module decodes with ("scalar", "SIMD128").
 Z80_EXPORT const char* z80web_kernel() {
-    return z80::kernelPathName(z80::activeKernelPath());
+    return z80::bestKernel().name;
 }

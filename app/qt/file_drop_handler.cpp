@@ -7,10 +7,7 @@
 
 #include "app/drop_rules.h"
 #include "app/event_queue.h"
-#include "app/qt/main_window.h"
-#include "app/toolkit.h"
-#include "app/uri_list.h"
-#include "app/window_layout.h"
+#include "app/qt/uri_list.h"
 
 namespace z80::qt {
 namespace {
@@ -86,22 +83,15 @@ bool FileDropHandler::eventFilter(QObject* watched, QEvent* event) {
     }
 }
 
-}  // namespace z80::qt
-
-namespace z80::toolkit {
-
-void enableFileDrop(int controlNumber, DropFormat format, unsigned actions) {
-    QWidget* control = qt::findControl(controlNumber);
-    if (control == nullptr || control == qt::findControl(layout::kMainWindow)) return;
-    if (format != DropFormat::FileList) return;
-    auto* handler = new qt::FileDropHandler(control, actions);
+void installFileDropHandler(QWidget& control, unsigned allowedActions) {
+    auto* handler = new FileDropHandler(&control, allowedActions);
     // Drags over the text go to a scroll area's viewport, over its scroll bars to the area.
-    control->setAcceptDrops(true);
-    control->installEventFilter(handler);
-    if (auto* area = qobject_cast<QAbstractScrollArea*>(control)) {
+    control.setAcceptDrops(true);
+    control.installEventFilter(handler);
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(&control)) {
         area->viewport()->setAcceptDrops(true);
         area->viewport()->installEventFilter(handler);
     }
 }
 
-}  // namespace z80::toolkit
+}  // namespace z80::qt

@@ -6,6 +6,7 @@
 
 class QDropEvent;
 class QMimeData;
+class QWidget;
 
 // SourceView's drop handler. It takes the drag events of the control it watches before the
 // control sees them, so the text editor's own handling of dragged text never runs: only
@@ -29,8 +30,11 @@ class FileDropHandler : public QObject {
     bool accepted_ = false;  // the decision of the last drag enter, kept until leave or drop
 };
 
-// The dropped paths, each the exact bytes of a local file's name, or none unless every item
-// of the URL list is a local file.
+// Makes a new handler take every drag over control (and its viewport, for a scroll area).
+void installFileDropHandler(QWidget& control, unsigned allowedActions);
+
+// The dropped paths, each the exact bytes of a local file's name, up to the first item of
+// the URL list that is not a local file; none when the first is not.
 std::vector<std::string> localFilePaths(const QMimeData& data);
 
 }  // namespace z80::qt

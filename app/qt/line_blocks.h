@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/window_layout.h"
+
 // How SourceView's document holds a text. Qt's text document spends some microseconds on
 // each block it takes in, seconds for a million lines; its layout shapes a block whole, a
 // microsecond for each character, half a minute for a line of some 30 million. So a block
@@ -20,7 +22,7 @@ namespace z80::qt {
 // Blocks of whole lines end before they pass this size; longer lines are cut at it. The
 // layout shapes, and painting draws, every character of each block in view: a screen of
 // such blocks takes some 10 ms.
-inline constexpr qsizetype kBlockChars = 1024;
+inline constexpr qsizetype kBlockChars = layout::kRowChars;
 
 // QTextBlock::userState of a block that goes on the line of the block before it.
 inline constexpr int kContinuesLine = 1;

@@ -9,7 +9,6 @@
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QScreen>
-#include <QScrollBar>
 #include <QWidget>
 #include <QWindow>
 
@@ -18,8 +17,6 @@
 #include "app/qt/centred_check_box.h"
 #include "app/qt/control_font.h"
 #include "app/qt/source_view.h"
-#include "app/qt/source_view_fill.h"
-#include "app/toolkit.h"
 #include "app/window_layout.h"
 
 namespace z80::qt {
@@ -194,15 +191,9 @@ void moveFocus(bool forward) {
     stops[next]->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
 }
 
-}  // namespace z80::qt
-
-namespace z80::toolkit {
-
-using qt::controls;
-
-void createMainWindow() {
-    QAccessible::installFactory(qt::accessibleMainWindow);
-    auto* window = new qt::MainWindow;
+void openMainWindow() {
+    QAccessible::installFactory(accessibleMainWindow);
+    auto* window = new MainWindow;
     controls.window = window;
     window->setObjectName(QStringLiteral("MainWindow"));
     window->setWindowTitle(QString::fromLatin1(layout::kCaption));
@@ -210,45 +201,27 @@ void createMainWindow() {
     icon.addFile(QStringLiteral(":/icon/z80recode-16.png"));
     icon.addFile(QStringLiteral(":/icon/z80recode-32.png"));
     window->setWindowIcon(icon);
-    window->setFont(qt::fontFittingCheckBoxes(
+    window->setFont(fontFittingCheckBoxes(
         QApplication::font(),
         {QString::fromLatin1(layout::kLineNumbersText), QString::fromLatin1(layout::kAutoSaveText)},
         layout::kLineNumbersBoxRect.width));
     window->setFixedSize(layout::kClientArea.width, layout::kClientArea.height);
-    qt::centreOnPrimaryScreen(*window);
+    centreOnPrimaryScreen(*window);
     window->show();
     window->raise();
     window->activateWindow();
 
-    controls.sourceView = qt::createSourceView(window);
-    controls.lineNumbersBox = qt::createBox(window, "LineNumbersBox", layout::kLineNumbersText,
-                                            layout::kLineNumbersBoxRect);
+    controls.sourceView = createSourceView(window);
+    controls.lineNumbersBox =
+        createBox(window, "LineNumbersBox", layout::kLineNumbersText, layout::kLineNumbersBoxRect);
     controls.autoSaveBox =
-        qt::createBox(window, "AutoSaveBox", layout::kAutoSaveText, layout::kAutoSaveBoxRect);
-    enableFileDrop(layout::kSourceView, DropFormat::FileList, DropCopy);
+        createBox(window, "AutoSaveBox", layout::kAutoSaveText, layout::kAutoSaveBoxRect);
 }
 
-int getBoxState(int controlNumber) {
-    if (controlNumber != layout::kLineNumbersBox && controlNumber != layout::kAutoSaveBox) return 0;
-    const auto* box = static_cast<QCheckBox*>(qt::findControl(controlNumber));
-    return box != nullptr && box->isChecked() ? 1 : 0;
-}
-
-void setSourceText(const DecodedText& text) {
-    QPlainTextEdit* view = controls.sourceView;
-    if (view == nullptr) return;
-    view->horizontalScrollBar()->setValue(0);
-    // The text is 8-bit and shown through Latin-1; CR LF becomes one line break.
-    qt::fillSourceView(*view, text);
-    view->moveCursor(QTextCursor::Start);
-    view->horizontalScrollBar()->setValue(0);
-    view->verticalScrollBar()->setValue(0);
-}
-
-void destroyMainWindow() {
+void closeMainWindow() {
     delete controls.window;
     controls = {};
-    QAccessible::removeFactory(qt::accessibleMainWindow);
+    QAccessible::removeFactory(accessibleMainWindow);
 }
 
-}  // namespace z80::toolkit
+}  // namespace z80::qt

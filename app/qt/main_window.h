@@ -6,6 +6,13 @@ class QWidget;
 
 namespace z80::qt {
 
+// Opens the window, centred on the primary screen and activated, with SourceView,
+// LineNumbersBox and AutoSaveBox.
+void openMainWindow();
+
+// Destroys MainWindow with its controls.
+void closeMainWindow();
+
 // The widget of a control number (0 is MainWindow itself); nullptr when the number names
 // no control or the window is not open.
 QWidget* findControl(int controlNumber);

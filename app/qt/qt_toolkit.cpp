@@ -1,16 +1,21 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "app/qt/file_drop_handler.h"
 #include "app/qt/main_window.h"
+#include "app/qt/source_view_fill.h"
 #include "app/toolkit.h"
 #include "app/window_layout.h"
 
-// Qt's services: the application object, its event dispatch and its drag and drop, which
-// starts and ends with the application.
+// The toolkit seam on Qt 6 Widgets: the application object, its event dispatch and its drag
+// and drop, which starts and ends with the application; the window and its controls.
 
 namespace z80::toolkit {
 namespace {
@@ -67,6 +72,35 @@ bool startToolkit(const char* programPath) {
     return true;
 }
 
+void createMainWindow() {
+    qt::openMainWindow();
+    enableFileDrop(layout::kSourceView, DropFormat::FileList, drop::kCopy);
+}
+
+int getBoxState(int controlNumber) {
+    if (controlNumber != layout::kLineNumbersBox && controlNumber != layout::kAutoSaveBox) return 0;
+    const auto* box = static_cast<QCheckBox*>(qt::findControl(controlNumber));
+    return box != nullptr && box->isChecked() ? 1 : 0;
+}
+
+void setSourceText(const DecodedText& text) {
+    auto* view = static_cast<QPlainTextEdit*>(qt::findControl(layout::kSourceView));
+    if (view == nullptr) return;
+    view->horizontalScrollBar()->setValue(0);
+    // The text is 8-bit and shown through Latin-1; CR LF becomes one line break.
+    qt::fillSourceView(*view, text);
+    view->moveCursor(QTextCursor::Start);
+    view->horizontalScrollBar()->setValue(0);
+    view->verticalScrollBar()->setValue(0);
+}
+
+void enableFileDrop(int controlNumber, DropFormat format, unsigned actions) {
+    QWidget* control = qt::findControl(controlNumber);
+    if (control == nullptr || control == qt::findControl(layout::kMainWindow)) return;
+    if (format != DropFormat::FileList) return;
+    qt::installFileDropHandler(*control, actions);
+}
+
 void waitForMessages() {
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
@@ -82,6 +116,10 @@ void stopDragDropService() {
     view->setAcceptDrops(false);
     if (auto* area = qobject_cast<QAbstractScrollArea*>(view))
         area->viewport()->setAcceptDrops(false);
+}
+
+void destroyMainWindow() {
+    qt::closeMainWindow();
 }
 
 void stopToolkit() {

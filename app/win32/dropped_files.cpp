@@ -11,10 +11,10 @@
 namespace z80::win32 {
 namespace {
 
-// The NUL-terminated strings of a list that ends in an empty string; false when the
-// list or one of its strings runs past the end.
+// The NUL-terminated strings of a list that ends in an empty string or at the block's end;
+// a string that runs past the end is not one.
 template <class Char>
-bool readList(const char* first, const char* end, std::vector<std::basic_string<Char>>& list) {
+void readList(const char* first, const char* end, std::vector<std::basic_string<Char>>& list) {
     std::basic_string<Char> item;
     for (const char* p = first; end - p >= static_cast<std::ptrdiff_t>(sizeof(Char));
          p += sizeof(Char)) {
@@ -23,13 +23,12 @@ bool readList(const char* first, const char* end, std::vector<std::basic_string<
         if (c != 0) {
             item += c;
         } else if (item.empty()) {
-            return true;
+            return;
         } else {
             list.push_back(std::move(item));
             item.clear();
         }
     }
-    return false;
 }
 
 std::string ansiToUtf8(const std::string& ansi) {
@@ -54,11 +53,11 @@ std::vector<std::string> readDropFilesBlock(const std::string& block) {
     std::vector<std::string> paths;
     if (header.fWide) {
         std::vector<std::wstring> wide;
-        if (!readList(first, end, wide)) return {};
+        readList(first, end, wide);
         for (const std::wstring& path : wide) paths.push_back(toUtf8(path));
     } else {
         std::vector<std::string> ansi;
-        if (!readList(first, end, ansi)) return {};
+        readList(first, end, ansi);
         for (const std::string& path : ansi) paths.push_back(ansiToUtf8(path));
     }
     return paths;

@@ -8,6 +8,7 @@
 
 #include "app/win32/file_drop_target.h"
 #include "app/win32/source_view_fill.h"
+#include "app/window_layout.h"
 
 namespace z80::win32 {
 namespace {
@@ -94,11 +95,10 @@ LRESULT CALLBACK themedFrameProc(HWND view, UINT message, WPARAM wParam, LPARAM 
     return DefSubclassProc(view, message, wParam, lParam);
 }
 
-// Lines are not wrapped to the view, but one of more than about kRowChars characters is
-// shown in rows of that width, as in the Linux window: Wine's rich edit takes time that
-// grows with the square of a row's length to draw it (seconds for 50 000 characters).
-// The rows are laid out for the screen; the text itself stays as it is.
-constexpr int kRowChars = 1024;
+// Lines are not wrapped to the view, but one of more than about layout::kRowChars
+// characters is shown in rows of that width, as in the Linux window: Wine's rich edit takes
+// time that grows with the square of a row's length to draw it (seconds for 50 000
+// characters). The rows are laid out for the screen; the text itself stays as it is.
 
 void setRowWidth(HWND view) {
     static const HDC screen = CreateICW(L"DISPLAY", nullptr, nullptr, nullptr);  // kept
@@ -108,7 +108,7 @@ void setRowWidth(HWND view) {
     GetTextMetricsW(screen, &metrics);
     SelectObject(screen, old);
     const int twips =
-        MulDiv(kRowChars * metrics.tmAveCharWidth, 1440, GetDeviceCaps(screen, LOGPIXELSX));
+        MulDiv(layout::kRowChars * metrics.tmAveCharWidth, 1440, GetDeviceCaps(screen, LOGPIXELSX));
     SendMessageA(view, EM_SETTARGETDEVICE, reinterpret_cast<WPARAM>(screen), twips);
 }
 

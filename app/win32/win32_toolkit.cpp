@@ -23,6 +23,10 @@ namespace {
 
 bool oleStarted = false;
 
+static_assert(drop::kCopy == DROPEFFECT_COPY && drop::kMove == DROPEFFECT_MOVE &&
+              drop::kLink == DROPEFFECT_LINK);
+constexpr DWORD kAllDropEffects = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
+
 }  // namespace
 
 bool startToolkit(const char* /*programPath*/) {
@@ -48,7 +52,7 @@ void createMainWindow() {
         queueEvent(EventKind::CloseRequested);
         return;
     }
-    enableFileDrop(layout::kSourceView, DropFormat::FileList, DropCopy);
+    enableFileDrop(layout::kSourceView, DropFormat::FileList, drop::kCopy);
 }
 
 int getBoxState(int controlNumber) {
@@ -58,14 +62,8 @@ int getBoxState(int controlNumber) {
     if (box == nullptr || GetClassNameA(box, className, sizeof className) == 0 ||
         lstrcmpiA(className, "Button") != 0)
         return 0;
-    switch (SendMessageW(box, BM_GETCHECK, 0, 0)) {
-        case BST_CHECKED:
-            return 1;
-        case BST_INDETERMINATE:
-            return -1;
-        default:
-            return 0;
-    }
+    // A two-state box has no third state; should one be reported, the box is not ticked.
+    return SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0;
 }
 
 void setSourceText(const DecodedText& text) {
@@ -76,9 +74,7 @@ void enableFileDrop(int controlNumber, DropFormat format, unsigned actions) {
     const HWND control = win32::windowOf(controlNumber);
     if (control == nullptr || control == win32::windowOf(layout::kMainWindow)) return;
     const CLIPFORMAT clipboardFormat = format == DropFormat::FileList ? CF_HDROP : 0;
-    DWORD effects = DROPEFFECT_NONE;
-    if ((actions & DropCopy) != 0) effects |= DROPEFFECT_COPY;
-    win32::registerFileDrop(control, clipboardFormat, effects);
+    win32::registerFileDrop(control, clipboardFormat, actions & kAllDropEffects);
 }
 
 void waitForMessages() {

@@ -8,7 +8,7 @@
 
 #include "bench/memory_decode.h"
 #include "bench/source_generator.h"
-#include "decode/record_kernel.h"
+#include "decode/kernel_table.h"
 #include "decode/source_decoder.h"
 
 namespace {
@@ -37,7 +37,7 @@ Z80_EXPORT const char* z80bench_generate(std::size_t size, int sparse) {
 // The kernel alone, as decode_bench's "memory" figures; returns the lines decoded.
 Z80_EXPORT std::size_t z80bench_decode_memory(int includeLineNumbers) {
     static std::vector<char> output(1u << 20);
-    return z80::bench::decodeFromMemory(z80::activeRecordKernel(), sourceBytes(), source().size(),
+    return z80::bench::decodeFromMemory(z80::bestKernel(), sourceBytes(), source().size(),
                                         includeLineNumbers != 0, output.data(), output.size());
 }
 
@@ -60,5 +60,5 @@ Z80_EXPORT std::size_t z80bench_decode_stream(int includeLineNumbers) {
 }
 
 Z80_EXPORT const char* z80bench_kernel() {
-    return z80::kernelPathName(z80::activeKernelPath());
+    return z80::bestKernel().name;
 }

@@ -51,6 +51,9 @@ TEST(DropRules, FileListAndFirstPath) {
     EXPECT_EQ(drop::joinDroppedPaths({}), "");
     EXPECT_EQ(drop::joinDroppedPaths({"/a/B.S"}), "/a/B.S");
     EXPECT_EQ(drop::joinDroppedPaths({"/a/B.S", "/c", ""}), "/a/B.S\n/c\n");
+    // A path holding a line feed would read as two: the list ends before it.
+    EXPECT_EQ(drop::joinDroppedPaths({"/good", "/a\n/etc/passwd", "/c"}), "/good");
+    EXPECT_EQ(drop::joinDroppedPaths({"/a\n/good"}), "");
     EXPECT_EQ(drop::firstDroppedPath(""), "");
     EXPECT_EQ(drop::firstDroppedPath("/a/B.S"), "/a/B.S");
     EXPECT_EQ(drop::firstDroppedPath("/dir\n/a/B.S"), "/dir");

@@ -56,15 +56,16 @@ mkdir GAME2.S.txt && cp GAME.S GAME2.S
 check "save failure: exit 1" same "$rc" 1
 check "save failure names the output" grep -q '^z80recode-cli: .*GAME2.S.txt: ' err
 
-# FILE.txt of one FILE is itself one of the FILEs: converting it would replace an input.
+# FILE.txt of one FILE is itself one of the FILEs (-f: a name ending in .txt is converted
+# too): converting it would replace an input.
 printf '\x01\x00\x81\x00' > X && printf '\x02\x00\x82\x00' > X.txt && cp X.txt X.orig
-"${cli[@]}" X X.txt > out 2> err; rc=$?
-check "X X.txt: exit 1" same "$rc" 1
-check "X X.txt: X is named and not converted" same "$(tr -d '\r' < err)" \
+"${cli[@]}" -f X X.txt > out 2> err; rc=$?
+check "-f X X.txt: exit 1" same "$rc" 1
+check "-f X X.txt: X is named and not converted" same "$(tr -d '\r' < err)" \
   "z80recode-cli: X: X.txt is also given as a FILE; not converted"
-check "X X.txt: X.txt itself unchanged" cmp -s X.txt X.orig
-check "X X.txt: X.txt still converted" same "$(hex X.txt.txt)" "41 44 44 20 0d 0a 0d 0a"
-"${cli[@]}" X ./X.txt 2> err; rc=$?
+check "-f X X.txt: X.txt itself unchanged" cmp -s X.txt X.orig
+check "-f X X.txt: X.txt still converted" same "$(hex X.txt.txt)" "41 44 44 20 0d 0a 0d 0a"
+"${cli[@]}" --force X ./X.txt 2> err; rc=$?
 check "same file by another name: exit 1" same "$rc:$(grep -c 'not converted' err)" "1:1"
 check "same file by another name: X.txt unchanged" cmp -s X.txt X.orig
 
@@ -149,6 +150,7 @@ case "${cli[-1]}" in
       "$(printf ' %s\n' '*.S' 'NOPE*.S' '?.S')"
     check "cmd: -j with wildcards" same "$(in_cmd 'z80recode-cli -j 2 -n *.S')" 0
     check "cmd: -j: saved again" same "$(hex glob/B.S.txt)" "35 20 41 0d 0a 0d 0a"
+    check "cmd: /? is the help, not a pattern" same "$(in_cmd 'z80recode-cli /?'):$(head -c 6 glob/out)" "0:usage:"
     ;;
   *)
     # FIFOs and devices.
@@ -200,6 +202,9 @@ esac
 
 on_wine=0
 case "${cli[-1]}" in *.exe) on_wine=1 ;; esac
+# Under qemu-user (the arm64 build's emulator, cmake/arm64-run.sh).
+on_qemu=0
+case "${cli[0]}" in *arm64-run.sh | *qemu-*) on_qemu=1 ;; esac
 # A source of 2^DOUBLINGS lines of 100 LDIR each, and the text it is saved as.
 write_ldir_source() {  # write_ldir_source SOURCE DOUBLINGS [TEXT]
   local line
@@ -247,6 +252,9 @@ thread_uid=$((1500000000 + $$))
 thread_user=(setpriv "--reuid=$thread_uid" "--regid=$thread_uid" --clear-groups)
 if [ "$on_wine" = 1 ]; then
   echo "skipped under Wine: its own server and threads count against a process limit"
+elif [ "$on_qemu" = 1 ]; then
+  echo "skipped under qemu-user: qemu starts threads of its own for the program, which a" \
+    "process limit refuses before the converter runs"
 elif [ "$(id -u)" = 0 ] && ! why=$("${thread_user[@]}" true 2>&1); then
   # Root itself is never held to the limit.
   echo "skipped: the thread limit needs a user id of its own: ${why:-setpriv failed}"
@@ -388,11 +396,13 @@ done <<'TABLE'
 --jobs=\r9|--jobs needs a number of files from 1 to 4096, not '\x0d9'
 TABLE
 
-for args in "" "-x GAME.S" "--bogus GAME.S" "- " "-j 0 GAME.S" "-jx GAME.S" "GAME.S -j"; do
+for args in "" "-x GAME.S" "--bogus GAME.S" "- " "-j 0 GAME.S" "-jx GAME.S" "GAME.S -j" \
+            "--l GAME.S" "--force=1 GAME.S" "GAME.S -o" "-c -o . GAME.S" "--=x GAME.S"; do
   # shellcheck disable=SC2086
   "${cli[@]}" $args > out 2> err; rc=$?
   check "usage error '$args': exit 2" same "$rc" 2
-  check "usage error '$args': usage on stderr" grep -q '^usage: z80recode-cli' err
+  check "usage error '$args': one line, then where to look" \
+    same "$(tr -d '\r' < err | sed 1d):$(wc -l < err)" "Try 'z80recode-cli --help' for more.:2"
   check "usage error '$args': nothing on stdout" same "$(cat out)" ""
 done
 

@@ -76,22 +76,53 @@ check "swap: nothing else anywhere" same "$(entries "$case/back")" \
 unmount_fs "$case"
 
 # Killed outright, where the system makes unnamed files (and has /proc to name them
-# through): the new file has no name until it takes FILE.txt's, so nothing of it is left
-# at whatever moment the kill comes.
+# through): the new file has no name until the instant before it takes FILE.txt's, so
+# nothing of it is left wherever the kill comes outside that instant (the close of the
+# new file between two system calls, some 25 microseconds of a conversion's tens of
+# milliseconds; a kill during the rename itself takes effect once it is done). Each kill
+# is made on a stopped converter whose state is looked at first: a kill sent late on a
+# loaded machine still lands where the test saw it, and a stop in that instant is let go
+# on, not counted as a kill.
 if [ -d /proc/self/fd ] && /usr/bin/python3 -c 'import os; os.close(os.open(".", os.O_TMPFILE | os.O_WRONLY))' 2>/dev/null; then
   mkdir kill9
   for _ in $(seq 1 64); do cat source.S; done > kill9/GAME.S
-  landed=0
-  for delay in 0.002 0.005 0.01 0.02 0.04; do
-    printf 'old, good' > kill9/GAME.S.txt
-    "${cli[@]}" kill9/GAME.S & cli_pid=$!
-    sleep "$delay"
-    kill -KILL "$cli_pid" 2>/dev/null && landed=$((landed + 1))
-    wait "$cli_pid"
-    check "SIGKILL after ${delay}s: FILE.txt old or new, nothing else" \
-      same "$(ls -A kill9 | tr '\n' ' ')" "GAME.S GAME.S.txt "
+  # The delays are fractions of one conversion on this machine, as it is loaded now.
+  mkdir kill9.want && cp kill9/GAME.S kill9.want/
+  start=$(date +%s%N); "${cli[@]}" kill9.want/GAME.S; took=$(($(date +%s%N) - start))
+  killed=0 stopped_named=0
+  for before in old none; do
+    for tenth in 1 2 3 4 5 6 7 8 9; do
+      delay=$(awk -v t="$took" -v k="$tenth" 'BEGIN { printf "%.6f", t * k / 1e10 }')
+      # Every row from a clean folder, whatever an earlier one left.
+      find kill9 -mindepth 1 ! -name GAME.S -delete
+      [ "$before" = old ] && printf 'old, good' > kill9/GAME.S.txt
+      "${cli[@]}" kill9/GAME.S & cli_pid=$!
+      sleep "$delay"
+      outcome=ended
+      if kill -STOP "$cli_pid" 2>/dev/null; then
+        if [ -n "$(find kill9 -name '.z80recode-*.tmp')" ]; then
+          outcome=named; stopped_named=$((stopped_named + 1))
+          kill -CONT "$cli_pid"
+        else
+          outcome=killed; killed=$((killed + 1))
+          kill -KILL "$cli_pid"
+        fi
+      fi
+      wait "$cli_pid" 2>/dev/null
+      left=$(ls -A kill9 | tr '\n' ' ')
+      row="SIGKILL at ${tenth}0% of the conversion, FILE.txt $before before ($outcome)"
+      if [ "$outcome" = killed ] && [ "$before" = none ] && [ "$left" = "GAME.S " ]; then
+        check "$row: nothing else" true
+      else
+        check "$row: FILE.txt old or new, nothing else" same "$left" "GAME.S GAME.S.txt "
+        case $(cat kill9/GAME.S.txt 2>/dev/null) in
+          'old, good') check "$row: the old FILE.txt" same "$before" old ;;
+          *) check "$row: the new FILE.txt whole" cmp -s kill9/GAME.S.txt kill9.want/GAME.S.txt ;;
+        esac
+      fi
+    done
   done
-  echo "SIGKILL: $landed of 5 kills came during the conversion"
+  echo "SIGKILL: $killed of 18 kills came during the conversion; $stopped_named stops in the instant of the rename"
 else
   echo "skipped: SIGKILL cases (this file system makes no unnamed files)"
 fi

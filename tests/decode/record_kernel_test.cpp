@@ -1,4 +1,4 @@
-#include "decode/record_kernel.h"
+#include "decode/kernel_table.h"
 
 #include <gtest/gtest.h>
 
@@ -15,16 +15,16 @@ namespace {
 using test::BlockDecode;
 using test::decodeInBlocks;
 
-// Each test takes one kernel straight, without forcing the process's path, and holds it
-// to the plain loop on the same blocks.
-class RecordKernelTest : public ::testing::TestWithParam<KernelPath> {
+// Each test takes one kernel of the table straight and holds it to the plain loop on the
+// same blocks.
+class RecordKernelTest : public ::testing::TestWithParam<RecordKernel> {
   protected:
     void SetUp() override {
-        if (!kernelPathSupported(GetParam()))
-            GTEST_SKIP() << kernelPathName(GetParam())
-                         << " is not built here or this processor and system cannot run it";
+        if (!GetParam().runsHere())
+            GTEST_SKIP() << GetParam().name << " needs " << GetParam().needs
+                         << ", which this processor or system lacks";
     }
-    RecordKernel kernel() const { return recordKernelFor(GetParam()); }
+    DecodeRecordsFunction kernel() const { return GetParam().decodeRecords; }
 
     void expectSameAsScalar(const std::string& source, const std::vector<std::size_t>& cuts) {
         for (bool numbers : {true, false}) {
@@ -38,8 +38,8 @@ class RecordKernelTest : public ::testing::TestWithParam<KernelPath> {
     }
 };
 
-INSTANTIATE_TEST_SUITE_P(EveryPath, RecordKernelTest, ::testing::ValuesIn(kAllKernelPaths),
-                         test::KernelPathName());
+INSTANTIATE_TEST_SUITE_P(EveryKernel, RecordKernelTest, ::testing::ValuesIn(builtKernels()),
+                         test::KernelName());
 
 // A few hundred bytes of short and long records, tokens, control codes and tabs.
 std::string mixedSource(unsigned seed, bool withEndMarker) {
@@ -93,21 +93,38 @@ TEST_P(RecordKernelTest, WorstCaseOutputStaysInItsRoom) {
     expectSameAsScalar(source, {0, 0, 5, 5, source.size()});
 }
 
-TEST(RecordKernelPaths, TheChosenPathIsSupportedAndCanBeForced) {
-    const KernelPath chosen = activeKernelPath();
-    EXPECT_TRUE(kernelPathSupported(chosen));
-    EXPECT_TRUE(kernelPathSupported(KernelPath::Scalar));
-    for (const KernelPath path : kAllKernelPaths) {
-        SCOPED_TRACE(kernelPathName(path));
-        EXPECT_EQ(forceKernelPath(path), kernelPathSupported(path));
-        if (kernelPathSupported(path)) {
-            EXPECT_EQ(activeKernelPath(), path);
-        }
+// The table is what decoding chooses from: the plain loop last, every name distinct (they
+// name the cases above), and on processors that always have a vector kernel, that kernel.
+TEST(KernelTable, BestFirstThePlainLoopLast) {
+    const auto kernels = builtKernels();
+    ASSERT_FALSE(kernels.empty());
+    EXPECT_EQ(kernels.back().decodeRecords, &decodeRecordsScalar);
+    EXPECT_TRUE(kernels.back().runsHere());
+    std::vector<std::string> names;
+    for (const RecordKernel& kernel : kernels) {
+        SCOPED_TRACE(kernel.name);
+        EXPECT_NE(std::string(kernel.needs), "");
+        for (const std::string& seen : names) EXPECT_NE(seen, kernel.name);
+        names.emplace_back(kernel.name);
     }
-    forceKernelPath(chosen);
+    // The best is the first that runs here.
+    const RecordKernel& best = bestKernel();
+    EXPECT_TRUE(best.runsHere());
+    for (const RecordKernel& kernel : kernels) {
+        if (&kernel == &best) break;
+        EXPECT_FALSE(kernel.runsHere())
+            << kernel.name << " runs here and comes before " << best.name;
+    }
 #if defined(__x86_64__)
-    EXPECT_TRUE(kernelPathSupported(KernelPath::Sse2)) << "every x86-64 has SSE2";
-    EXPECT_NE(chosen, KernelPath::Scalar);
+    EXPECT_EQ(names, (std::vector<std::string>{"AVX2", "SSE2", "scalar"}));
+    EXPECT_NE(best.decodeRecords, &decodeRecordsScalar) << "every x86-64 has SSE2";
+#elif defined(__aarch64__)
+    EXPECT_EQ(names, (std::vector<std::string>{"NEON", "scalar"}));
+    EXPECT_EQ(best.decodeRecords, &decodeRecordsNeon) << "every AArch64 has NEON";
+#elif defined(__wasm_simd128__)
+    EXPECT_EQ(names, (std::vector<std::string>{"SIMD128", "scalar"}));
+#elif defined(__wasm__)
+    EXPECT_EQ(names, (std::vector<std::string>{"scalar"}));
 #endif
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "decode/record_kernel.h"
+#include "decode/kernel_table.h"
 #include "decode/token_table.h"
 #include "tests/support/kernel_blocks.h"
 #include "tests/support/test_files.h"
@@ -17,22 +17,21 @@ namespace {
 using test::bytesOf;
 using test::SourceBuilder;
 
-// Every test of DecodeSource runs once for each kernel path, forced for the process.
-class DecodeSource : public ::testing::TestWithParam<KernelPath> {
+// Every test of DecodeSource runs once for each kernel of the table, handed to the decoder.
+class DecodeSource : public ::testing::TestWithParam<RecordKernel> {
   protected:
     void SetUp() override {
-        if (!forceKernelPath(GetParam()))
-            GTEST_SKIP() << kernelPathName(GetParam())
-                         << " is not built here or this processor and system cannot run it";
+        if (!GetParam().runsHere())
+            GTEST_SKIP() << GetParam().name << " needs " << GetParam().needs
+                         << ", which this processor or system lacks";
     }
-    void TearDown() override { forceKernelPath(saved_); }
-
-  private:
-    const KernelPath saved_ = activeKernelPath();
+    DecodeResult decode(const std::string& bytes, bool includeLineNumbers) const {
+        return decodeSourceBytes(bytes, includeLineNumbers, GetParam());
+    }
 };
 
-INSTANTIATE_TEST_SUITE_P(EveryPath, DecodeSource, ::testing::ValuesIn(kAllKernelPaths),
-                         test::KernelPathName());
+INSTANTIATE_TEST_SUITE_P(EveryKernel, DecodeSource, ::testing::ValuesIn(builtKernels()),
+                         test::KernelName());
 
 struct DecodeCase {
     const char* name;
@@ -71,10 +70,10 @@ TEST_P(DecodeSource, Cases) {
     };
     for (const DecodeCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const DecodeResult with = decodeSourceBytes(c.source, true);
-        EXPECT_EQ(with.status, DecodeStatus::Decoded);
+        const DecodeResult with = decode(c.source, true);
+        EXPECT_FALSE(with.sinkRefused);
         EXPECT_EQ(with.text, c.withNumbers);
-        EXPECT_EQ(decodeSourceBytes(c.source, false).text, c.withoutNumbers);
+        EXPECT_EQ(decode(c.source, false).text, c.withoutNumbers);
     }
 }
 
@@ -99,9 +98,9 @@ TEST_P(DecodeSource, TruncationSweep) {
     ASSERT_EQ(expected.size(), source.size() + 1);
     for (std::size_t length = 0; length <= source.size(); ++length) {
         SCOPED_TRACE(length);
-        const DecodeResult result = decodeSourceBytes(source.substr(0, length), true);
+        const DecodeResult result = decode(source.substr(0, length), true);
         EXPECT_EQ(result.text, expected[length]);
-        EXPECT_EQ(result.status, DecodeStatus::Decoded);
+        EXPECT_FALSE(result.sinkRefused);
     }
 }
 
@@ -128,13 +127,13 @@ std::string referenceDecode(const std::string& bytes, bool numbers, std::size_t&
 }
 
 // Files of many blocks, with records of every length, so that line numbers, bodies and
-// terminators fall on every side of each 4096-byte block boundary.
+// terminators fall on every side of each block boundary.
 TEST_P(DecodeSource, AgreesWithByteAtATimeDecodingAcrossBlocks) {
     std::mt19937 random(1234);
     for (int round = 0; round < 40; ++round) {
         SCOPED_TRACE(round);
         std::string source;
-        const std::size_t size = 4096 * 3 + random() % 4096;
+        const std::size_t size = kSourceBlockSize * 3 + random() % kSourceBlockSize;
         while (source.size() < size) {
             source += static_cast<char>(random() % 256);
             source += static_cast<char>(random() % 127);  // keeps FF FF rare
@@ -146,7 +145,7 @@ TEST_P(DecodeSource, AgreesWithByteAtATimeDecodingAcrossBlocks) {
         for (bool numbers : {true, false}) {
             std::size_t lines = 0;
             const std::string expected = referenceDecode(source, numbers, lines);
-            const DecodeResult result = decodeSourceBytes(source, numbers);
+            const DecodeResult result = decode(source, numbers);
             ASSERT_EQ(result.text, expected);
             EXPECT_EQ(result.lineCount, lines);
         }
@@ -154,14 +153,14 @@ TEST_P(DecodeSource, AgreesWithByteAtATimeDecodingAcrossBlocks) {
 }
 
 TEST_P(DecodeSource, LineNumberSplitAcrossTwoBlocks) {
-    // The first record takes 4095 bytes, so the next line number's two bytes are the last
-    // byte of the first block and the first byte of the second.
-    const std::string source =
-        SourceBuilder().line(1, std::string(4092, 'x')).line(-300, {0xB3}).end().bytes();
-    ASSERT_EQ(source[4095], static_cast<char>(0xD4));  // low byte of -300
-    const DecodeResult result = decodeSourceBytes(source, true);
-    EXPECT_EQ(result.status, DecodeStatus::Decoded);
-    EXPECT_EQ(result.text, "1 " + std::string(4092, 'x') + "\r\n-300 LD \r\n");
+    // The first record takes all but one byte of the first block, so the next line
+    // number's two bytes are the last byte of the first block and the first of the second.
+    const std::string body(kSourceBlockSize - 4, 'x');
+    const std::string source = SourceBuilder().line(1, body).line(-300, {0xB3}).end().bytes();
+    ASSERT_EQ(source[kSourceBlockSize - 1], static_cast<char>(0xD4));  // low byte of -300
+    const DecodeResult result = decode(source, true);
+    EXPECT_FALSE(result.sinkRefused);
+    EXPECT_EQ(result.text, "1 " + body + "\r\n-300 LD \r\n");
     EXPECT_EQ(result.lineCount, 2u);
 }
 
@@ -176,7 +175,7 @@ TEST_P(DecodeSource, EveryLineNumber) {
         source += '\0';
         expected += std::to_string(static_cast<std::int16_t>(bits)) + " \r\n";
     }
-    const DecodeResult result = decodeSourceBytes(source, true);
+    const DecodeResult result = decode(source, true);
     EXPECT_EQ(result.text, expected);
     EXPECT_EQ(result.lineCount, 0xFFFFu);
 }
@@ -208,7 +207,7 @@ TEST_P(DecodeSource, PatternsAtEveryOffsetOfAChunk) {
             for (bool numbers : {true, false}) {
                 std::size_t lines = 0;
                 const std::string expected = referenceDecode(source, numbers, lines);
-                const DecodeResult result = decodeSourceBytes(source, numbers);
+                const DecodeResult result = decode(source, numbers);
                 ASSERT_EQ(result.text, expected);
                 ASSERT_EQ(result.lineCount, lines);
             }

@@ -27,31 +27,46 @@ TEST(DecodeStream, PiecesMakeUpTheWholeText) {
     test::TempDir dir;
     const std::string path = writeBigSource(dir);
 
-    std::string streamed;
-    int pieces = 0;
-    const DecodeResult result = decodeSourceFile(path, true, [&](const char* data, std::size_t n) {
-        streamed.append(data, n);
-        ++pieces;
-        return true;
-    });
-    EXPECT_EQ(result.status, DecodeStatus::Decoded);
-    EXPECT_TRUE(result.text.empty());
-    EXPECT_EQ(result.lineCount, 20000u);
-    EXPECT_GT(pieces, 1);
-    EXPECT_EQ(streamed, decodeSourceFile(path, true).text);
+    const std::string whole = decodeSourceFile(path, true).decoded.text;
+    // With a buffer of its own, and with one lent that every piece is then handed out of.
+    DecoderBuffer lent;
+    for (DecoderBuffer* buffer : {static_cast<DecoderBuffer*>(nullptr), &lent}) {
+        SCOPED_TRACE(buffer == nullptr ? "its own buffer" : "a lent buffer");
+        std::string streamed;
+        int pieces = 0;
+        bool inLent = true;
+        const SourceFileResult result = decodeSourceFile(
+            path, true,
+            [&](const char* data, std::size_t n) {
+                streamed.append(data, n);
+                ++pieces;
+                inLent = inLent && data >= lent.data() && data + n <= lent.data() + lent.kSize;
+                return true;
+            },
+            bestKernel(), buffer);
+        EXPECT_EQ(result.status, SourceFileStatus::Decoded);
+        EXPECT_FALSE(result.decoded.sinkRefused);
+        EXPECT_TRUE(result.decoded.text.empty());
+        EXPECT_EQ(result.decoded.lineCount, 20000u);
+        EXPECT_GT(pieces, 1);
+        EXPECT_EQ(streamed, whole);
+        EXPECT_EQ(inLent, buffer != nullptr);
+    }
 }
 
 TEST(DecodeStream, RefusingSinkStopsDecoding) {
     test::TempDir dir;
     const std::string path = writeBigSource(dir);
     int calls = 0;
-    const DecodeResult result = decodeSourceFile(path, false, [&](const char*, std::size_t) {
+    const SourceFileResult result = decodeSourceFile(path, false, [&](const char*, std::size_t) {
         ++calls;
         return false;
     });
-    EXPECT_EQ(result.status, DecodeStatus::Stopped);
+    EXPECT_EQ(result.status, SourceFileStatus::Stopped);
+    EXPECT_TRUE(result.decoded.sinkRefused);
+    EXPECT_EQ(result.error, FileError{});
     EXPECT_EQ(calls, 1);
-    EXPECT_LT(result.lineCount, 20000u);
+    EXPECT_LT(result.decoded.lineCount, 20000u);
 }
 
 TEST(DecodeStream, EndsInsideLineNamesACutShortFile) {

@@ -41,7 +41,7 @@ std::string largeSource() {
 std::string savedTextOf(const std::string& source) {
     test::TempDir dir;
     test::writeFile(dir.file("COPY.S"), source);
-    return decodeSourceFile(dir.file("COPY.S"), false).text + "\r\n";
+    return decodeSourceFile(dir.file("COPY.S"), false).decoded.text + "\r\n";
 }
 
 // The names first, then each file's bytes: a whole-listing diff of texts this large
@@ -60,21 +60,22 @@ void expectListing(const Listing& got, const Listing& want) {
 
 struct Saving {
     bool saved;
-    std::string message;  // the window: its reason; the converter: its standard error
+    FileError error;      // the window's, which it shows nowhere
+    std::string message;  // the converter's standard error
 };
 
 Saving saveAsTheWindow(const std::string& folder) {
     const std::string source = folder + "/GAME.S";
     const ExportResult result = exportDecodedText(source, decodeSourceFile(source, false));
-    return {result.saved, result.reason};
+    return {result.saved, result.error, ""};
 }
 
 Saving saveAsTheConverter(const std::string& folder) {
     test::TempDir scratch;
-    const std::string command =
-        "cd '" + folder + "' && '" Z80_CLI "' GAME.S 2> '" + scratch.file("err") + "'";
+    const std::string command = "cd '" + folder + "' && " Z80_EMULATOR "'" Z80_CLI "' GAME.S 2> '" +
+                                scratch.file("err") + "'";
     const int status = std::system(command.c_str());
-    return {WIFEXITED(status) && WEXITSTATUS(status) == 0, test::readFile(scratch.file("err"))};
+    return {WIFEXITED(status) && WEXITSTATUS(status) == 0, {}, test::readFile(scratch.file("err"))};
 }
 
 enum class Caller { Window, Converter };
@@ -83,12 +84,17 @@ Saving save(Caller caller, const std::string& folder) {
     return caller == Caller::Window ? saveAsTheWindow(folder) : saveAsTheConverter(folder);
 }
 
-// What each caller says when a save fails: the window its reason, the converter the
-// same reason after the name of the file it blames.
-std::string expectedMessage(Caller caller, const char* blamed, const std::string& reason) {
-    if (reason.empty()) return "";
-    if (caller == Caller::Window) return reason;
-    return "z80recode-cli: " + std::string(blamed) + ": " + reason + "\n";
+// What each caller tells of a failed save: the window keeps the error, the converter puts
+// it into words after the name of the file it blames.
+void expectFailure(const Saving& saving, Caller caller, const FileError& error, const char* blamed,
+                   const std::string& words) {
+    if (caller == Caller::Window) {
+        EXPECT_EQ(saving.error, error);
+    } else {
+        EXPECT_EQ(
+            saving.message,
+            words.empty() ? "" : "z80recode-cli: " + std::string(blamed) + ": " + words + "\n");
+    }
 }
 
 struct FaultCase {
@@ -97,7 +103,8 @@ struct FaultCase {
     bool earlier;                      // GAME.S.txt exists (mode 0644) before the save
     bool saved;
     const char* blamed;  // when not saved: GAME.S or GAME.S.txt
-    std::string reason;
+    FileError error;
+    std::string words;  // of the error, as the converter shows it
 };
 
 TEST(FileSystemFaults, BothCallersKeepEveryFileWhole) {
@@ -110,25 +117,29 @@ TEST(FileSystemFaults, BothCallersKeepEveryFileWhole) {
          true,
          false,
          "GAME.S",
+         systemError(EIO, FileOperation::Read),
          "Input/output error"},
         {"read fails part way: no FILE.txt is made",
          {"--eio-after", "200000"},
          false,
          false,
          "GAME.S",
+         systemError(EIO, FileOperation::Read),
          "Input/output error"},
-        {"no chmod at all (ENOSYS): replaced", {"--chmod-error", "ENOSYS"}, true, true, "", ""},
+        {"no chmod at all (ENOSYS): replaced", {"--chmod-error", "ENOSYS"}, true, true, "", {}, ""},
         {"chmod refused, one mode for every file, as on FAT: replaced",
          {"--chmod-error", "EPERM", "--one-mode"},
          true,
          true,
          "",
+         {},
          ""},
         {"chmod refused where files keep their bits: the earlier FILE.txt stays",
          {"--chmod-error", "EPERM"},
          true,
          false,
          "GAME.S.txt",
+         systemError(EPERM, FileOperation::SetPermissions),
          "Operation not permitted"},
     };
     for (const FaultCase& c : cases) {
@@ -145,7 +156,7 @@ TEST(FileSystemFaults, BothCallersKeepEveryFileWhole) {
             }
             const Saving saving = save(caller, fuse.file(""));
             EXPECT_EQ(saving.saved, c.saved);
-            EXPECT_EQ(saving.message, expectedMessage(caller, c.blamed, c.reason));
+            expectFailure(saving, caller, c.error, c.blamed, c.words);
             Listing after{{"GAME.S", source}};
             if (c.saved) after["GAME.S.txt"] = text;
             if (!c.saved && c.earlier) after["GAME.S.txt"] = kEarlier;
@@ -175,8 +186,9 @@ TEST(FileSystemFaults, ReadOnlyMountIsNamed) {
             ::umount(folder.c_str());
             ASSERT_TRUE(readOnly) << std::strerror(errno);
             EXPECT_FALSE(saving.saved);
-            EXPECT_EQ(saving.message,
-                      expectedMessage(caller, "GAME.S.txt", "Read-only file system"));
+            expectFailure(saving, caller,
+                          {FileErrorKind::ReadOnlyFileSystem, 0, FileOperation::Inspect},
+                          "GAME.S.txt", "Read-only file system");
             Listing expected{{"GAME.S", source}};
             if (earlier) expected["GAME.S.txt"] = kEarlier;
             expectListing(after, expected);

@@ -17,6 +17,7 @@
 #include "tests/support/test_files.h"
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,22 +42,23 @@ struct SaveCase {
     const char* name;
     std::function<void(const test::TempDir&)> setUp;  // GAME.S exists already
     bool saved;
-    std::string reason;  // when not saved
+    FileError error;  // when not saved
     Listing after;
 };
 
 TEST(SafeSaving, NothingButFileTxtEverChanges) {
     const std::string other = "precious\n";
+    const FileError notRegularFile{FileErrorKind::NotRegularFile, 0, FileOperation::Inspect};
     const SaveCase cases[] = {
         {"no FILE.txt yet",
          [](const test::TempDir&) {},
          true,
-         "",
+         {},
          {{"GAME.S", kSource}, {"GAME.S.txt", kSaved}}},
         {"an older FILE.txt",
          [](const test::TempDir& d) { test::writeFile(d.file("GAME.S.txt"), "old"); },
          true,
-         "",
+         {},
          {{"GAME.S", kSource}, {"GAME.S.txt", kSaved}}},
         {"link to another file: replaced, its target untouched",
          [&](const test::TempDir& d) {
@@ -64,40 +66,40 @@ TEST(SafeSaving, NothingButFileTxtEverChanges) {
              EXPECT_EQ(::symlink("OTHER", d.file("GAME.S.txt").c_str()), 0);
          },
          true,
-         "",
+         {},
          {{"GAME.S", kSource}, {"GAME.S.txt", kSaved}, {"OTHER", other}}},
         {"link to a missing path: not created",
          [](const test::TempDir& d) {
              EXPECT_EQ(::symlink("MISSING", d.file("GAME.S.txt").c_str()), 0);
          },
          true,
-         "",
+         {},
          {{"GAME.S", kSource}, {"GAME.S.txt", kSaved}}},
         {"link to the source",
          [](const test::TempDir& d) {
              EXPECT_EQ(::symlink("GAME.S", d.file("GAME.S.txt").c_str()), 0);
          },
          true,
-         "",
+         {},
          {{"GAME.S", kSource}, {"GAME.S.txt", kSaved}}},
         {"hard link to the source",
          [](const test::TempDir& d) {
              EXPECT_EQ(::link(d.file("GAME.S").c_str(), d.file("GAME.S.txt").c_str()), 0);
          },
          true,
-         "",
+         {},
          {{"GAME.S", kSource}, {"GAME.S.txt", kSaved}}},
         {"link to a device that fails every write",
          [](const test::TempDir& d) {
              EXPECT_EQ(::symlink("/dev/full", d.file("GAME.S.txt").c_str()), 0);
          },
          true,
-         "",
+         {},
          {{"GAME.S", kSource}, {"GAME.S.txt", kSaved}}},
         {"a FIFO: left alone, no waiting for a reader",
          [](const test::TempDir& d) { EXPECT_EQ(::mkfifo(d.file("GAME.S.txt").c_str(), 0600), 0); },
          false,
-         "not a regular file",
+         notRegularFile,
          {{"GAME.S", kSource}, {"GAME.S.txt", "<fifo>"}}},
         {"a folder: left alone",
          [](const test::TempDir& d) {
@@ -105,7 +107,7 @@ TEST(SafeSaving, NothingButFileTxtEverChanges) {
              test::writeFile(d.file("GAME.S.txt/KEEP"), "kept");
          },
          false,
-         "not a regular file",
+         notRegularFile,
          {{"GAME.S", kSource}, {"GAME.S.txt", "<folder>"}}},
     };
     for (const SaveCase& c : cases) {
@@ -114,9 +116,9 @@ TEST(SafeSaving, NothingButFileTxtEverChanges) {
         test::writeFile(dir.file("GAME.S"), kSource);
         c.setUp(dir);
         const ExportResult result = exportDecodedText(dir.file("GAME.S"), kText);
-        EXPECT_EQ(result.saved, c.saved) << result.reason;
+        EXPECT_EQ(result.saved, c.saved) << testing::PrintToString(result.error);
         if (!c.saved) {
-            EXPECT_EQ(result.reason, c.reason);
+            EXPECT_EQ(result.error, c.error);
         }
         EXPECT_EQ(listFolder(dir), c.after);
     }
@@ -134,13 +136,21 @@ TEST(SafeSaving, FileTxtMadeMeanwhileIsNotReplaced) {
     ASSERT_TRUE(output.isOpen()) << textOf(error);
     ASSERT_TRUE(output.write(kSaved.data(), kSaved.size(), error)) << textOf(error);
     const Listing whileWritten = listFolder(dir);
-#ifdef __linux__
-    EXPECT_EQ(whileWritten, Listing{});
+#ifdef O_TMPFILE
+    // An unnamed file is only linked into place through /proc, which a chroot may lack:
+    // without it the new file has a name of its own.
+    if (::access("/proc/self/fd", F_OK) == 0) {
+        EXPECT_EQ(whileWritten, Listing{});
+    }
 #endif
     EXPECT_EQ(whileWritten.count("NEW.S.txt"), 0u);
     test::writeFile(target, "theirs");
     EXPECT_FALSE(output.commit(error));
-    EXPECT_EQ(textOf(error), "File exists");
+    // Named by a link where the new file has no name yet, else by a rename that replaces
+    // nothing: either way the step that the other program's file refused.
+    EXPECT_EQ(error.kind, FileErrorKind::MadeMeanwhile);
+    EXPECT_EQ(error.code, EEXIST);
+    EXPECT_TRUE(error.operation == FileOperation::Link || error.operation == FileOperation::Rename);
     EXPECT_EQ(listFolder(dir), (Listing{{"NEW.S.txt", "theirs"}}));
 }
 
@@ -171,7 +181,7 @@ TEST(SafeSaving, ReadOnlyFileTxtIsRefused) {
     ASSERT_EQ(::chmod(dir.file("ROM.S.txt").c_str(), 0444), 0);
     const ExportResult result = exportDecodedText(dir.file("ROM.S"), kText);
     EXPECT_FALSE(result.saved);
-    EXPECT_EQ(result.reason, "read-only file");
+    EXPECT_EQ(result.error, (FileError{FileErrorKind::ReadOnlyFile, 0, FileOperation::Inspect}));
     EXPECT_EQ(listFolder(dir), (Listing{{"ROM.S.txt", "old"}}));
 }
 
@@ -183,7 +193,7 @@ TEST(SafeSaving, FolderThatCannotBeWrittenLeavesFileTxtAsItWas) {
     const ExportResult result = exportDecodedText(dir.file("GAME.S"), kText);
     ::chmod(dir.path().c_str(), 0700);
     EXPECT_FALSE(result.saved);
-    EXPECT_EQ(result.reason, "Permission denied");
+    EXPECT_EQ(result.error, systemError(EACCES, FileOperation::Create));
     EXPECT_EQ(listFolder(dir), (Listing{{"GAME.S.txt", "old"}}));
 }
 
@@ -200,7 +210,7 @@ TEST(SafeSaving, FullDiskKeepsTheEarlierFileTxt) {
     const Listing after = listFolder(dir);
     ::umount(dir.path().c_str());
     EXPECT_FALSE(result.saved);
-    EXPECT_EQ(result.reason, "No space left on device");
+    EXPECT_EQ(result.error, systemError(ENOSPC, FileOperation::Write));
     EXPECT_EQ(after, (Listing{{"BIG.S.txt", "old, good\r\n\r\n"}}));
 }
 

@@ -7,9 +7,13 @@
 
 #include "tests/support/test_files.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 #endif
 
 namespace z80 {
@@ -17,15 +21,28 @@ namespace {
 
 using test::SourceBuilder;
 
+// What each system says of a path that names nothing, of no path at all and of a folder
+// given as a source (POSIX has a code for it, Windows only "access denied").
+#ifdef _WIN32
+constexpr int kNoSuchFile = ERROR_FILE_NOT_FOUND;
+constexpr int kNoPath = ERROR_PATH_NOT_FOUND;
+constexpr int kIsFolder = 0;
+#else
+constexpr int kNoSuchFile = ENOENT;
+constexpr int kNoPath = ENOENT;
+constexpr int kIsFolder = EISDIR;
+#endif
+
 TEST(DecodeSourceFile, DecodesAFileWithoutChangingIt) {
     test::TempDir dir;
     const std::string path = dir.file("GAME.S");
     const std::string source = SourceBuilder().line(10, {0x80, 0x0A, 0xB3}).end().bytes() + "junk";
     test::writeFile(path, source);
     const auto before = std::filesystem::last_write_time(path);
-    const DecodeResult result = decodeSourceFile(path, true);
-    EXPECT_EQ(result.status, DecodeStatus::Decoded);
-    EXPECT_EQ(result.text, "10 A\tLD \r\n");
+    const SourceFileResult result = decodeSourceFile(path, true);
+    EXPECT_EQ(result.status, SourceFileStatus::Decoded);
+    EXPECT_EQ(result.error, FileError{});
+    EXPECT_EQ(result.decoded.text, "10 A\tLD \r\n");
     EXPECT_EQ(test::readFile(path), source);
     EXPECT_EQ(std::filesystem::last_write_time(path), before);
 }
@@ -33,20 +50,27 @@ TEST(DecodeSourceFile, DecodesAFileWithoutChangingIt) {
 TEST(DecodeSourceFile, MissingPathIsNotCreated) {
     test::TempDir dir;
     const std::string path = dir.file("GONE.S");
-    const DecodeResult result = decodeSourceFile(path, false);
-    EXPECT_EQ(result.status, DecodeStatus::CannotOpen);
-    EXPECT_FALSE(result.reason.empty());
-    EXPECT_TRUE(result.text.empty());
+    const SourceFileResult result = decodeSourceFile(path, false);
+    EXPECT_EQ(result.status, SourceFileStatus::CannotOpen);
+    EXPECT_EQ(result.error, systemError(kNoSuchFile, FileOperation::Inspect));
+    EXPECT_TRUE(result.decoded.text.empty());
     EXPECT_FALSE(test::fileExists(path));
 }
 
 TEST(DecodeSourceFile, FolderAndEmptyPathCannotBeOpened) {
     test::TempDir dir;
-    for (const std::string& path : {dir.path().string(), std::string()}) {
-        SCOPED_TRACE(path);
-        const DecodeResult result = decodeSourceFile(path, false);
-        EXPECT_EQ(result.status, DecodeStatus::CannotOpen);
-        EXPECT_FALSE(result.reason.empty());
+    const struct {
+        std::string path;
+        FileError error;
+    } cases[] = {
+        {dir.path().string(), {FileErrorKind::IsFolder, kIsFolder, FileOperation::Inspect}},
+        {"", systemError(kNoPath, FileOperation::Inspect)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const SourceFileResult result = decodeSourceFile(c.path, false);
+        EXPECT_EQ(result.status, SourceFileStatus::CannotOpen);
+        EXPECT_EQ(result.error, c.error);
     }
 }
 
@@ -59,19 +83,19 @@ TEST(DecodeSourceFile, ReadOnlyFileDecodes) {
     if (::geteuid() == 0)
         GTEST_SKIP() << "running as root: mode bits do not stop root from writing, so "
                         "this shows nothing here (CI also runs it as an ordinary user)";
-    const DecodeResult result = decodeSourceFile(path, false);
-    EXPECT_EQ(result.status, DecodeStatus::Decoded);
-    EXPECT_EQ(result.text, "A\r\n");
+    const SourceFileResult result = decodeSourceFile(path, false);
+    EXPECT_EQ(result.status, SourceFileStatus::Decoded);
+    EXPECT_EQ(result.decoded.text, "A\r\n");
 }
 
 // Linux's /proc/self/mem is a regular file whose first read fails (nothing is mapped at
 // address 0): decoding stops there and says why.
 TEST(DecodeSourceFile, ReadErrorIsReported) {
     if (!test::fileExists("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem";
-    const DecodeResult result = decodeSourceFile("/proc/self/mem", true);
-    EXPECT_EQ(result.status, DecodeStatus::ReadError);
-    EXPECT_EQ(result.reason, "Input/output error");
-    EXPECT_EQ(result.text, "");
+    const SourceFileResult result = decodeSourceFile("/proc/self/mem", true);
+    EXPECT_EQ(result.status, SourceFileStatus::ReadError);
+    EXPECT_EQ(result.error, systemError(EIO, FileOperation::Read));
+    EXPECT_EQ(result.decoded.text, "");
 }
 
 TEST(DecodeSourceFile, UnreadableFileGivesTheSystemsReason) {
@@ -80,9 +104,9 @@ TEST(DecodeSourceFile, UnreadableFileGivesTheSystemsReason) {
     const std::string path = dir.file("LOCKED.S");
     test::writeFile(path, "\x01");
     ASSERT_EQ(::chmod(path.c_str(), 0), 0);
-    const DecodeResult result = decodeSourceFile(path, false);
-    EXPECT_EQ(result.status, DecodeStatus::CannotOpen);
-    EXPECT_EQ(result.reason, "Permission denied");
+    const SourceFileResult result = decodeSourceFile(path, false);
+    EXPECT_EQ(result.status, SourceFileStatus::CannotOpen);
+    EXPECT_EQ(result.error, systemError(EACCES, FileOperation::Open));
 }
 
 // A FIFO with no writer would block an ordinary open for ever.
@@ -90,9 +114,9 @@ TEST(DecodeSourceFile, FifoIsRefusedWithoutBlocking) {
     test::TempDir dir;
     const std::string path = dir.file("PIPE");
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-    const DecodeResult result = decodeSourceFile(path, false);
-    EXPECT_EQ(result.status, DecodeStatus::CannotOpen);
-    EXPECT_EQ(result.reason, "not a regular file");
+    const SourceFileResult result = decodeSourceFile(path, false);
+    EXPECT_EQ(result.status, SourceFileStatus::CannotOpen);
+    EXPECT_EQ(result.error, (FileError{FileErrorKind::NotRegularFile, 0, FileOperation::Inspect}));
 }
 #endif
 

@@ -33,7 +33,7 @@ TEST(ExportDecodedText, WritesTextAndOneMoreLineEnd) {
         SCOPED_TRACE(c.name);
         const std::string dropped = dir.file("GAME.S");
         const ExportResult result = exportDecodedText(dropped, c.text);
-        EXPECT_TRUE(result.saved) << result.reason;
+        EXPECT_TRUE(result.saved) << testing::PrintToString(result.error);
         EXPECT_EQ(result.outputPath, dropped + ".txt");
         EXPECT_EQ(test::readFile(dropped + ".txt"), c.file);
     }
@@ -43,8 +43,8 @@ TEST(ExportDecodedText, DecodedRecordSavesExactBytes) {
     test::TempDir dir;
     const std::string dropped = dir.file("FIVE.S");
     test::writeFile(dropped, test::SourceBuilder().line(5, {0x80}).bytes());
-    const DecodeResult decoded = decodeSourceFile(dropped, true);
-    ASSERT_TRUE(exportDecodedText(dropped, decoded.text).saved);
+    const SourceFileResult source = decodeSourceFile(dropped, true);
+    ASSERT_TRUE(exportDecodedText(dropped, source.decoded.text).saved);
     EXPECT_EQ(test::readFile(dropped + ".txt"), test::bytesOf("\x35\x20\x41\x0D\x0A\x0D\x0A"));
 }
 
@@ -65,32 +65,37 @@ TEST(ExportDecodedText, FailureIsReportedAndWritesNothing) {
     std::filesystem::create_directory(dropped + ".txt");
     const ExportResult result = exportDecodedText(dropped, "text\r\n");
     EXPECT_FALSE(result.saved);
-    EXPECT_FALSE(result.reason.empty());
+    EXPECT_EQ(result.error, (FileError{FileErrorKind::NotRegularFile, 0, FileOperation::Inspect}));
     EXPECT_TRUE(std::filesystem::is_directory(dropped + ".txt"));
 }
 
 // Only a source read to its end is saved: a text cut short by a failed read, or by a sink
 // that stopped, would replace a good earlier FILE.txt with part of one.
 TEST(ExportDecodedText, OnlyAWholeDecodeIsSaved) {
+    const FileError readFailed = systemError(5, FileOperation::Read);
+    const FileError openFailed = systemError(2, FileOperation::Open);
     const struct {
-        DecodeStatus status;
+        SourceFileStatus status;
+        FileError error;
         bool saved;
-    } cases[] = {{DecodeStatus::Decoded, true},
-                 {DecodeStatus::ReadError, false},
-                 {DecodeStatus::Stopped, false},
-                 {DecodeStatus::CannotOpen, false}};
+    } cases[] = {{SourceFileStatus::Decoded, {}, true},
+                 {SourceFileStatus::ReadError, readFailed, false},
+                 {SourceFileStatus::Stopped, {}, false},
+                 {SourceFileStatus::CannotOpen, openFailed, false}};
     test::TempDir dir;
     const std::string dropped = dir.file("CARD.S");
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.status));
         test::writeFile(dropped + ".txt", "good earlier text\r\n");
-        DecodeResult decoded;
-        decoded.status = c.status;
-        decoded.text = "part\r\n";
-        decoded.reason = c.saved ? "" : "Input/output error";
-        const ExportResult result = exportDecodedText(dropped, decoded);
+        SourceFileResult source;
+        source.status = c.status;
+        source.decoded.text = "part\r\n";
+        source.decoded.sinkRefused = c.status == SourceFileStatus::Stopped;
+        source.error = c.error;
+        EXPECT_EQ(shouldSaveDecodedText(source), c.saved);
+        const ExportResult result = exportDecodedText(dropped, source);
         EXPECT_EQ(result.saved, c.saved);
-        EXPECT_EQ(result.reason, decoded.reason);
+        EXPECT_EQ(result.error, c.error);
         EXPECT_EQ(test::readFile(dropped + ".txt"),
                   c.saved ? "part\r\n\r\n" : "good earlier text\r\n");
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
@@ -110,7 +115,7 @@ TEST(ExportDecodedText, WriteOnlyFileIsReplacedKeepingItsMode) {
     test::writeFile(dropped + ".txt", std::string(100, 'o'));
     ASSERT_EQ(::chmod((dropped + ".txt").c_str(), 0200), 0);
     const ExportResult result = exportDecodedText(dropped, "x\r\n");
-    EXPECT_TRUE(result.saved) << result.reason;
+    EXPECT_TRUE(result.saved) << testing::PrintToString(result.error);
     struct stat info {};
     ASSERT_EQ(::stat((dropped + ".txt").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0200u);

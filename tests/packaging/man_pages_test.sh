@@ -14,16 +14,19 @@ for page in z80recode z80recode-cli; do
   check "$page(1) says lines end in CR LF" grep -qF "CR LF" "$mandir/$page.1"
   check "$page(1) says how to get LF" grep -qF "tr \\-d \\(aq\\er\\(aq" "$mandir/$page.1"
 done
+check "z80recode-cli(1) says how to get LF" grep -qF ".B \\-\\-lf" "$mandir/z80recode-cli.1"
 check "z80recode-cli(1) names the bug tracker once there is one" \
   grep -qx '.UR https://z80recode.example/issues' "$mandir/addressed/z80recode-cli.1"
 
 # The options each text names: the items listed under OPTIONS in the page, and --help's.
 page_options() {
   MANWIDTH=200 man -l "$mandir/z80recode-cli.1" 2>/dev/null | col -b |
-    sed -n '/^OPTIONS/,/^[A-Z]/p' | grep -E '^ {7}-' | grep -oE -- '(^|[ ,])--?[a-z][-a-z]*' |
+    sed -n '/^OPTIONS/,/^[A-Z]/p' | grep -E '^ {7}-' | grep -oE -- '(^|[ ,])--?[a-zA-Z][-a-zA-Z]*' |
     tr -d ' ,' | sort -u
 }
-help_options() { "$cli" --help | grep -oE -- '(^|[ ,])--?[a-z][-a-z]*' | tr -d ' ,' | sort -u; }
+help_options() {
+  "${emulator[@]}" "$cli" --help | grep -oE -- '(^|[ ,])--?[a-zA-Z][-a-zA-Z]*' | tr -d ' ,' | sort -u
+}
 help=$(help_options) page=$(page_options)
 check "--help names options" test -n "$help"
 for option in $help; do
@@ -33,7 +36,7 @@ for option in $page; do
   check "z80recode-cli --help names $option" grep -qx -- "$option" <<< "$help"
 done
 check "z80recode-cli(1) is for this version" \
-  grep -q "\"z80recode $("$cli" --version | cut -d' ' -f2)\"" "$mandir/z80recode-cli.1"
+  grep -q "\"z80recode $("${emulator[@]}" "$cli" --version | cut -d' ' -f2)\"" "$mandir/z80recode-cli.1"
 
 # The window takes no options; its page names the boxes by their labels.
 for label in $(sed -n 's/^constexpr const char\* k\(LineNumbers\|AutoSave\)Text = "\(.*\)";/\2/p' "$layout" | tr ' ' '_'); do

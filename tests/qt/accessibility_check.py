@@ -12,6 +12,8 @@ import sys
 import time
 
 PROGRAM = sys.argv[1]
+# Through the build's emulator where its programs cannot run here (tests/support/test_lib.sh).
+EMULATOR = [os.environ["Z80_EMULATOR"]] if os.environ.get("Z80_EMULATOR") else []
 TITLE = "dragdrop to recode"
 # app/window_layout.h: kSourceViewName, kLineNumbersText, kAutoSaveText.
 SOURCE_VIEW_NAME = "Decoded text; drop a file here"
@@ -41,7 +43,7 @@ def main():
     # The program's Qt talks AT-SPI once the bus says accessibility is on; screen readers
     # set that, and so does this variable.
     environment = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
-    program = subprocess.Popen([PROGRAM], env=environment)
+    program = subprocess.Popen(EMULATOR + [PROGRAM], env=environment)
     import pyatspi  # after the bus is there
 
     def application():

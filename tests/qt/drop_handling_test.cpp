@@ -1,5 +1,6 @@
 #include <QTest>
 #include <QTimer>
+#include <filesystem>
 
 #include "app/main_line.h"
 #include "tests/qt/window_fixture.h"
@@ -14,121 +15,67 @@ const std::string kSource =
 const std::string kText = "A\tLD \r\nCP (HL)\r\n";
 const std::string kNumberedText = "10 A\tLD \r\n-2 CP (HL)\r\n";
 
-class DropHandling : public WindowTest {
-  protected:
-    void SetUp() override {
-        WindowTest::SetUp();
-        writeFile(source_, kSource);
-    }
-
-    // A real drop on SourceView, then the loop's turn, as runEventLoop takes it.
-    void dropAndHandle(const std::string& path) {
-        const auto data = filesData({QString::fromStdString(path)});
-        ASSERT_TRUE(dropOn(viewport(), *data));
-        ASSERT_EQ(awaitEvent(), EventKind::FilesDropped);
-        handleFilesDropped();
-    }
-    static void tick(int controlNumber) { QTest::mouseClick(box(controlNumber), Qt::LeftButton); }
-    static std::string shown() { return sourceView()->toPlainText().toLatin1().toStdString(); }
-
-    TempDir dir_;
-    const std::string source_ = dir_.file("GAME.S");
-};
-
-// SourceView shows lines ended by single line feeds.
-std::string asShown(std::string text) {
-    std::string lines;
-    for (char c : text)
-        if (c != '\r') lines += c;
-    return lines;
-}
-
-TEST_F(DropHandling, EachCombinationOfTheBoxes) {
-    struct Case {
-        bool lineNumbers, autoSave;
-        const std::string& text;
-    };
-    const Case cases[] = {
-        {false, false, kText},
-        {true, false, kNumberedText},
-        {false, true, kText},
-        {true, true, kNumberedText},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message()
-                     << "line numbers " << c.lineNumbers << ", autosave " << c.autoSave);
-        std::filesystem::remove(source_ + ".txt");
-        box(layout::kLineNumbersBox)->setChecked(false);
-        box(layout::kAutoSaveBox)->setChecked(false);
-        if (c.lineNumbers) tick(layout::kLineNumbersBox);
-        if (c.autoSave) tick(layout::kAutoSaveBox);
-        dropAndHandle(source_);
-        EXPECT_EQ(shown(), asShown(c.text));
-        EXPECT_EQ(fileExists(source_ + ".txt"), c.autoSave);
-        if (c.autoSave) {
-            EXPECT_EQ(readFile(source_ + ".txt"), c.text + "\r\n");
-        }
-        EXPECT_EQ(readFile(source_), kSource);  // the dropped file stays as it was
-    }
-}
-
-TEST_F(DropHandling, SecondDropReplacesEditsAndSavesTheDecodedTextNotTheView) {
-    const std::string other = dir_.file("OTHER.S");
-    writeFile(other, bytesOf("\x05\x00\x80\x00"));
-    dropAndHandle(source_);
-    sourceView()->setFocus();
-    QTest::keyClicks(sourceView(), QStringLiteral("typed by the user"));
-    ASSERT_NE(shown(), asShown(kText));
-
-    tick(layout::kAutoSaveBox);
-    dropAndHandle(other);
-    EXPECT_EQ(shown(), "A\n");
-    EXPECT_EQ(readFile(other + ".txt"), "A\r\n\r\n");
-    EXPECT_FALSE(fileExists(source_ + ".txt"));  // ticking did not save the earlier drop
-}
-
-TEST_F(DropHandling, OnlyTheFirstPathCountsAndAnUnopenablePathChangesNothing) {
-    tick(layout::kAutoSaveBox);
-    const auto several =
-        filesData({QString::fromStdString(source_), QString::fromStdString(dir_.file("SECOND.S"))});
-    ASSERT_TRUE(dropOn(viewport(), *several));
-    ASSERT_EQ(awaitEvent(), EventKind::FilesDropped);
-    handleFilesDropped();
-    EXPECT_EQ(shown(), asShown(kText));
-    EXPECT_FALSE(fileExists(dir_.file("SECOND.S.txt")));
-
-    std::filesystem::create_directory(dir_.file("FOLDER"));
-    for (const std::string& bad : {dir_.file("FOLDER"), dir_.file("MISSING.S")}) {
-        SCOPED_TRACE(bad);
-        dropAndHandle(bad);
-        EXPECT_EQ(shown(), asShown(kText));
-        EXPECT_FALSE(fileExists(bad + ".txt"));
-    }
-}
+// The main line's own cases run as rows of tests/app/main_line_test.cpp; here, what only Qt's
+// drag format brings.
+using DropHandling = WindowTest;
 
 TEST_F(DropHandling, NameThatIsNotUtf8IsDecodedAndSavedBesideItself) {
     // As a file manager drags "caf\xE9 #1%.s": the name's bytes, escaped.
-    const std::string name = dir_.file("caf\xE9 #1%.s");
+    TempDir dir;
+    const std::string name = dir.file("caf\xE9 #1%.s");
     writeFile(name, kSource);
-    tick(layout::kAutoSaveBox);
-    const auto data = uriListData("file://" + dir_.file("caf%E9%20%231%25.s") + "\r\n");
+    QTest::mouseClick(box(layout::kAutoSaveBox), Qt::LeftButton);
+    const auto data = uriListData("file://" + dir.file("caf%E9%20%231%25.s") + "\r\n");
     ASSERT_TRUE(dropOn(viewport(), *data));
     ASSERT_EQ(awaitEvent(), EventKind::FilesDropped);
     handleFilesDropped();
-    EXPECT_EQ(shown(), asShown(kText));
+    EXPECT_EQ(sourceView()->toPlainText(), QStringLiteral("A\tLD \nCP (HL)\n"));
     EXPECT_EQ(readFile(name + ".txt"), kText + "\r\n");
 }
 
-TEST_F(DropHandling, CloseRequestQueuedBehindADropTakesEffectAfterIt) {
-    tick(layout::kAutoSaveBox);
-    const auto data = filesData({QString::fromStdString(source_)});
-    ASSERT_TRUE(dropOn(viewport(), *data));
-    window()->close();  // what the window system's close request does
-    EXPECT_TRUE(window()->isVisible());
-    runEventLoop();  // returns at the close request
-    EXPECT_EQ(shown(), asShown(kText));
-    EXPECT_EQ(readFile(source_ + ".txt"), kText + "\r\n");
-    EXPECT_TRUE(window()->isVisible());  // the loop ended; the window waits for shutdown
+// Several items dropped at once, listed as drag sources list them: the first, a local
+// file, is decoded and saved whatever follows it; a first item that names no local file is
+// refused at the drop and changes nothing.
+TEST_F(DropHandling, SeveralItemsDecodeTheFirstLocalFileWhateverFollowsIt) {
+    TempDir dir;
+    const std::string game = dir.file("GAME.S");
+    writeFile(game, kSource);
+    const std::string url = "file://" + game;
+    QTest::mouseClick(box(layout::kAutoSaveBox), Qt::LeftButton);
+    struct Case {
+        const char* what;
+        std::string list;
+        bool decoded;
+    };
+    const Case cases[] = {
+        {"then another scheme", url + "\r\nsmb://server/x.S\r\n", true},
+        {"then a name holding a line feed", url + "\r\nfile://" + dir.file("A%0AB.S"), true},
+        {"then a remote URL and a local file", url + "\nhttps://example.org/B.S\nfile:///B.S",
+         true},
+        {"then another machine's file", url + "\r\nfile://elsewhere.invalid/B.S", true},
+        {"then a folder and a missing file",
+         url + "\r\nfile://" + dir.path().string() + "\r\nfile:///nowhere/X.S", true},
+        {"another scheme first", "smb://server/x.S\r\n" + url, false},
+        {"a name holding a line feed first", "file://" + dir.file("A%0A") + game, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(game + ".txt");
+        toolkit::setSourceText("kept\r\n");
+        const auto data = uriListData(c.list);
+        EXPECT_EQ(dropOn(viewport(), *data), c.decoded);
+        if (c.decoded) {
+            ASSERT_EQ(awaitEvent(), EventKind::FilesDropped);
+            handleFilesDropped();
+        }
+        EXPECT_FALSE(hasQueuedEvent());
+        EXPECT_EQ(sourceView()->toPlainText(),
+                  c.decoded ? QStringLiteral("A\tLD \nCP (HL)\n") : QStringLiteral("kept\n"));
+        EXPECT_EQ(fileExists(game + ".txt"), c.decoded);
+        if (c.decoded) {
+            EXPECT_EQ(readFile(game + ".txt"), kText + "\r\n");
+        }
+    }
 }
 
 // The whole program: start-up, a drop made while the loop waits, a close, exit code 0.

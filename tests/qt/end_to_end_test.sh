@@ -7,10 +7,10 @@ app=$1 drag_source=$2 clipboard_text=$3 screenshot=$4
 source "$(dirname "$0")/../support/test_lib.sh"
 
 # Without a desktop the program says so and names the fix, with exit code 1.
-env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$app" > /dev/null 2> "$work/err"; rc=$?
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "${emulator[@]}" "$app" > /dev/null 2> "$work/err"; rc=$?
 check "no display: exit 1" same "$rc" 1
 check "no display: says so" grep -q "no desktop to open a window on.*xvfb-run" "$work/err"
-env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:31999 "$app" > /dev/null 2> "$work/err"; rc=$?
+env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:31999 "${emulator[@]}" "$app" > /dev/null 2> "$work/err"; rc=$?
 check "unreachable display: exit 1" same "$rc" 1
 check "unreachable display: says so" grep -q "cannot open a window.*xvfb-run" "$work/err"
 
@@ -23,7 +23,7 @@ cp "$work/BORDER.S" "$work/files/BORDER.S"
 dropped=$work/files/BORDER.S saved=$work/files/BORDER.S.txt
 write_border_text "$work/want.txt" --line-numbers
 
-"$app" > "$work/app.out" 2> "$work/app.err" &
+"${emulator[@]}" "$app" > "$work/app.out" 2> "$work/app.err" &
 app_pid=$!
 pids+=("$app_pid")
 wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^dragdrop to recode$' | head -n1)
@@ -80,7 +80,7 @@ check "Latin-1 name: FILE.txt bytes" same "$(hex "$odd.txt")" "$(hex <(printf '5
 # What the view shows, copied from it as a user would.
 xdotool mousemove $view_x $view_y click 1; sleep 0.2
 xdotool key ctrl+a ctrl+c; sleep 0.2
-check "Latin-1 name: its text shown" same "$("$clipboard_text")" "$(printf '5 CAFE\tLD A,1')"
+check "Latin-1 name: its text shown" same "$("${emulator[@]}" "$clipboard_text")" "$(printf '5 CAFE\tLD A,1')"
 
 # Refused: dragged text, a source that may only move the file, files over a box. Nothing
 # is saved again, and the file stays where it is.
@@ -92,6 +92,7 @@ check "URL with an escaped NUL refused" same "$(drag "$drag_source" $view_x $vie
 check "refused drags saved nothing" absent "$saved"
 check "refused drags left the file" cmp -s "$dropped" "$work/BORDER.S"
 
+check_several_items "$drag_source" $view_x $view_y "$dropped" "$saved" "$work/want.txt"
 check_shift_held_drag "$drag_source" $view_x $view_y "$dropped" "$work/BORDER.S" "$saved"
 check_close_request "$wid" "$app_pid"
 

@@ -101,7 +101,7 @@ TEST_F(FileDrop, OnlyListsOfLocalFilesAreTaken) {
         {"text", textData(QStringLiteral("LD A,1")), false},
         {"text naming a file", textData(QStringLiteral("file:///tmp/A.S")), false},
         {"a remote URL", std::move(remote), false},
-        {"a local file and a remote URL", std::move(mixed), false},
+        {"a local file, then a remote URL", std::move(mixed), true},
         {"an empty list", std::move(empty), false},
     };
     for (const Case& c : cases) {

@@ -13,7 +13,7 @@ start_desktop --window-manager
 # 20 MB of them.
 long=$work/LONG.S
 perl -e 'print "\x0a\x00", join("", map { chr } 1 .. 255) x 78432' > "$long"
-"$cli" --stdout "$long" > "$work/long.txt" 2> /dev/null  # warns of the unended line
+"${emulator[@]}" "$cli" --stdout "$long" > "$work/long.txt" 2> /dev/null  # warns of the unended line
 # As the view shows it: through Latin-1, the line ended by a line feed.
 tr -d '\r' < "$work/long.txt" | iconv -f LATIN1 -t UTF-8 > "$work/long.shown"
 check "the text is one line" same "$(wc -l < "$work/long.shown")" 1
@@ -21,7 +21,7 @@ write_border_source "$work/BORDER.S"
 printf '%b\n' "${border_texts[@]}" > "$work/border.shown"
 
 open_window() {  # sets app_pid, wid, x, y
-  "$app" > "$work/app.out" 2> "$work/app.err" &
+  "${emulator[@]}" "$app" > "$work/app.out" 2> "$work/app.err" &
   app_pid=$!
   pids+=("$app_pid")
   wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^dragdrop to recode$' | head -n1)
@@ -37,7 +37,7 @@ open_window() {  # sets app_pid, wid, x, y
 copy_is() {  # copy_is SHOWN_FILE
   xdotool mousemove $((x + 200)) $((y + 110)) click 1; sleep 0.2
   xdotool key ctrl+a ctrl+c; sleep 0.2
-  "$clipboard_text" > "$work/copied" && cmp -s "$work/copied" "$1"
+  "${emulator[@]}" "$clipboard_text" > "$work/copied" && cmp -s "$work/copied" "$1"
 }
 
 # A close request right after the drop ends the program at once.

@@ -8,6 +8,11 @@ usage: faulty_fs.py BACKING MOUNTPOINT [options]
                      asked (a FAT drive)
   --gate-after N     a read of any file past byte N waits until BACKING/../gate-open
                      exists; BACKING/../gate-reached is made when one first waits
+  --gate-interruptible
+                     a read waiting at the gate also ends, with EINTR, when the thread
+                     that asked for it is interrupted (killed, say), as on a share mounted
+                     with "intr"; without it the read waits on, as the kernel's own wait
+                     for the file system does for any signal that does not kill
 Runs in the foreground until unmounted (fusermount -u MOUNTPOINT). Reads are direct, so
 each read of the program reaches this file system as it was asked.
 """
@@ -119,6 +124,8 @@ class FaultyFs(fusepy.Operations):
             if not os.path.exists(reached):
                 open(reached, "w").close()
         while not os.path.exists(gate):
+            if self.options.gate_interruptible and fusepy._libfuse.fuse_interrupted():
+                raise fusepy.FuseOSError(errno.EINTR)
             time.sleep(0.02)
 
     def write(self, path, data, offset, fh):
@@ -145,12 +152,16 @@ def main():
     parser.add_argument("--chmod-error")
     parser.add_argument("--one-mode", action="store_true")
     parser.add_argument("--gate-after", type=int)
+    parser.add_argument("--gate-interruptible", action="store_true")
     options = parser.parse_args()
+    # intr: the kernel's interrupt of a waiting request reaches the library, which marks
+    # the request so that fuse_interrupted() tells.
+    interrupts = {"intr": True} if options.gate_interruptible else {}
     # hard_remove: a file replaced or removed while open goes at once, as on a disk,
     # rather than under a hidden name of the library's until it is closed.
     fusepy.FUSE(FaultyFs(options.backing, options), options.mountpoint, foreground=True,
                 direct_io=True, hard_remove=True, default_permissions=True,
-                allow_other=os.geteuid() == 0)
+                allow_other=os.geteuid() == 0, **interrupts)
 
 
 if __name__ == "__main__":

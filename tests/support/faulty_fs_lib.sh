@@ -26,9 +26,9 @@ sys.stdout.buffer.write(out + b"\xff\xff")' > "$1"
 fs_pid=
 # Mounted once the folder is on another device (mountpoint(1) would need /proc).
 mounted() { [ "$(stat -c %d "$1/mnt")" != "$(stat -c %d "$1")" ]; }
-mount_fs() {  # mount_fs CASE: $work/CASE/back served at $work/CASE/mnt, gated past 1 MB
+mount_fs() {  # mount_fs CASE [OPTION...]: $work/CASE/back served at $work/CASE/mnt, gated past 1 MB
   mkdir -p "$1/mnt"
-  /usr/bin/python3 "$faulty_fs" "$1/back" "$1/mnt" --gate-after 1000000 > "$1/fs.log" 2>&1 &
+  /usr/bin/python3 "$faulty_fs" "$1/back" "$1/mnt" --gate-after 1000000 "${@:2}" > "$1/fs.log" 2>&1 &
   fs_pid=$!
   pids+=("$fs_pid")
   waitfor 20 mounted "$1" || { cat "$1/fs.log"; echo "skipped: FUSE did not mount"; exit 77; }

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "decode/slot_tables.h"
+#include "decode/packed_text.h"
 
 namespace z80::test {
 namespace {
@@ -14,13 +14,13 @@ constexpr std::size_t kGuard = 64;
 constexpr char kGuardByte = 0x5A;
 
 // Runs the kernel on one block and appends what it wrote.
-void decodeBlock(RecordKernel kernel, const std::uint8_t* from, std::size_t count,
+void decodeBlock(DecodeRecordsFunction decodeRecords, const std::uint8_t* from, std::size_t count,
                  RecordState& state, BlockDecode& decoded) {
     const auto block = std::make_unique<std::uint8_t[]>(count);
     if (count != 0) std::memcpy(block.get(), from, count);
     const std::size_t room = kernelRoomFor(count);
     std::vector<char> out(room + kGuard, kGuardByte);
-    const char* end = kernel(buildSlotTables(), state, block.get(), count, out.data());
+    const char* end = decodeRecords(buildPackedTextTables(), state, block.get(), count, out.data());
     decoded.text.append(out.data(), static_cast<std::size_t>(end - out.data()));
     if (std::any_of(out.begin() + static_cast<std::ptrdiff_t>(room), out.end(),
                     [](char c) { return c != kGuardByte; }))
@@ -29,7 +29,7 @@ void decodeBlock(RecordKernel kernel, const std::uint8_t* from, std::size_t coun
 
 }  // namespace
 
-BlockDecode decodeInBlocks(RecordKernel kernel, const std::string& source,
+BlockDecode decodeInBlocks(DecodeRecordsFunction decodeRecords, const std::string& source,
                            const std::vector<std::size_t>& cuts, bool includeLineNumbers) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(source.data());
     BlockDecode decoded;
@@ -38,13 +38,13 @@ BlockDecode decodeInBlocks(RecordKernel kernel, const std::string& source,
     std::size_t from = 0;
     for (std::size_t i = 0; i <= cuts.size() && state.where != RecordPlace::Ended; ++i) {
         const std::size_t to = i < cuts.size() ? cuts[i] : source.size();
-        decodeBlock(kernel, bytes + from, to - from, state, decoded);
+        decodeBlock(decodeRecords, bytes + from, to - from, state, decoded);
         from = to;
     }
     decoded.where = state.where;
     if (state.where != RecordPlace::Ended) {
         char out[16];
-        const char* end = finishRecords(buildSlotTables(), state, out);
+        const char* end = finishRecords(buildPackedTextTables(), state, out);
         decoded.text.append(out, static_cast<std::size_t>(end - out));
     }
     decoded.lineCount = state.lineCount;

@@ -1,10 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <ostream>
 #include <string>
 #include <vector>
 
-#include "decode/record_kernel.h"
+#include "decode/kernel_table.h"
 
 // Runs one record kernel by hand over a source cut into blocks, for the tests and the
 // fuzzer to compare kernels on the same input.
@@ -18,18 +19,18 @@ struct BlockDecode {
     bool stayedInRoom = true;                    // no byte written past the room a block was given
 };
 
-// Decodes source with kernel in the blocks between cuts (ascending offsets into it), then
+// Decodes source with decodeRecords in the blocks between cuts (ascending offsets into it), then
 // finishes it. Each block sits in memory of its own exact size, so a sanitizer sees any
 // read outside it; each gets exactly kernelRoomFor(count) bytes of output room, followed
 // by guard bytes that must stay untouched.
-BlockDecode decodeInBlocks(RecordKernel kernel, const std::string& source,
+BlockDecode decodeInBlocks(DecodeRecordsFunction decodeRecords, const std::string& source,
                            const std::vector<std::size_t>& cuts, bool includeLineNumbers);
 
-// Names the instances of a test parametrised by KernelPath after the path.
-struct KernelPathName {
+// Names the instances of a test parametrised by a row of the kernel table after it.
+struct KernelName {
     template <class ParamInfo>
     std::string operator()(const ParamInfo& info) const {
-        return kernelPathName(info.param);
+        return info.param.name;
     }
 };
 
@@ -37,3 +38,12 @@ struct KernelPathName {
 std::vector<std::size_t> cutsEvery(std::size_t size, const std::string& source);
 
 }  // namespace z80::test
+
+namespace z80 {
+
+// How GoogleTest shows a row of the kernel table in its messages.
+inline void PrintTo(const RecordKernel& kernel, std::ostream* out) {
+    *out << kernel.name;
+}
+
+}  // namespace z80

@@ -82,3 +82,12 @@ SourceBuilder& SourceBuilder::end() {
 }
 
 }  // namespace z80::test
+
+namespace z80 {
+
+void PrintTo(const FileError& error, std::ostream* out) {
+    *out << "{kind " << static_cast<int>(error.kind) << ", code " << error.code << ", operation "
+         << static_cast<int>(error.operation) << ": \"" << textOf(error) << "\"}";
+}
+
+}  // namespace z80

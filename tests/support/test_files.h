@@ -3,7 +3,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
+#include <ostream>
 #include <string>
+
+#include "files/file_error.h"
 
 // Helpers for tests that work on real files: a private folder removed afterwards, and
 // tokenised sources built from readable parts instead of opaque blobs.
@@ -55,3 +58,10 @@ std::string bytesOf(const char (&literal)[N]) {
 }
 
 }  // namespace z80::test
+
+namespace z80 {
+
+// How a FileError shows when a test fails: its kind, code and step, and its words.
+void PrintTo(const FileError& error, std::ostream* out);
+
+}  // namespace z80

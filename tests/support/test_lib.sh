@@ -4,6 +4,11 @@
 
 work=$(mktemp -d)
 pids=()
+# The build's own programs start through its emulator where they cannot run here: ctest
+# hands the tests that start several of them Z80_EMULATOR (CMAKE_CROSSCOMPILING_EMULATOR,
+# cmake/arm64-run.sh in the arm64 build); unset in a native build.
+emulator=()
+[ -z "${Z80_EMULATOR:-}" ] || emulator=("$Z80_EMULATOR")
 failures=0 passes=0
 
 cleanup() {
@@ -88,7 +93,7 @@ write_border_text() {  # write_border_text FILE [--line-numbers]
 # DRAG_DROP_TIME names a file that gets the moment of the drop (seconds since 1970).
 drag() {
   local source=$1 tx=$2 ty=$3 pause=${DRAG_PAUSE:-0.3}; shift 3
-  "$source" --at 20,20 --size 120x60 --timeout 30 "$@" > "$work/drag.out" 2> "$work/drag.err" &
+  "${emulator[@]}" "$source" --at 20,20 --size 120x60 --timeout 30 "$@" > "$work/drag.out" 2> "$work/drag.err" &
   local spid=$!
   waitfor 10 grep -q '^ready' "$work/drag.out" || { echo "drag source did not start" >&2; kill $spid; return; }
   xdotool mousemove 80 50; sleep 0.2
@@ -164,4 +169,40 @@ start_window() {
   info=$(xwininfo -id "$wid")  # the X window is the client area
   x=$(sed -n 's/.*Absolute upper-left X: *//p' <<< "$info")
   y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<< "$info")
+}
+
+# The file: URL of a path, every byte but the unreserved ones and '/' escaped.
+file_url() {  # file_url PATH
+  python3 -c 'import os, sys, urllib.parse
+print("file://" + urllib.parse.quote_from_bytes(os.fsencode(sys.argv[1])))' "$1"
+}
+
+# Several items dragged at once, as a URL list: the first, a local file, is decoded and
+# saved whatever follows it; a list whose first item names no local file is refused and
+# changes nothing, unless the desktop hands the window only the local files' paths (give
+# FIRST_NOT_A_FILE as copy then: the file is the first item the window sees).
+check_several_items() {  # DRAG_SOURCE X Y DROPPED SAVED WANTED_SAVE [FIRST_NOT_A_FILE]
+  local url i what list want answer crlf=$'\r\n'
+  url=$(file_url "$4")
+  # Rows of three: what, the URL list, the answer.
+  local rows=(
+    "then another scheme" "$url${crlf}smb://server/share/x.S$crlf" copy
+    "then a name holding a line feed" "$url${crlf}$(file_url "$(dirname "$4")")/A%0AB.S" copy
+    "then a remote URL and a local file" "$url${crlf}https://example.org/B.S${crlf}file:///B.S" copy
+    "another scheme first" "smb://server/share/x.S${crlf}$url" "${7:-none}"
+  )
+  for ((i = 0; i < ${#rows[@]}; i += 3)); do
+    what=${rows[i]} list=${rows[i + 1]} want=${rows[i + 2]}
+    rm -f "$5"
+    answer=$(drag "$1" "$2" "$3" --actions copy,move --uri-list "$list")
+    check "several items, $what: answered $want" same "$answer" "$want"
+    if [ "$want" = copy ]; then
+      check "several items, $what: first saved" waitfor 10 test -e "$5"
+      sleep 0.3
+      check "several items, $what: its bytes" cmp -s "$5" "$6"
+    else
+      sleep 1
+      check "several items, $what: nothing saved" absent "$5"
+    fi
+  done
 }

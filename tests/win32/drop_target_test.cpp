@@ -1,5 +1,5 @@
 // SourceView's drop handler, driven the way OLE drives it, with data objects of our own;
-// then the whole drop through the main line with every setting of the boxes.
+// then the whole drop through the main line, for what CF_HDROP blocks bring.
 
 #include <gtest/gtest.h>
 
@@ -130,7 +130,8 @@ TEST_F(DropTargetTest, DataThatCannotBeFetchedIsRefusedAtTheDrop) {
 }
 
 // The whole drop as the loop runs it: the handler queues, awaitEvent hands it over,
-// handleFilesDropped decodes, shows and saves.
+// handleFilesDropped decodes, shows and saves. The main line's own cases run as rows of
+// tests/app/main_line_test.cpp; here, what only the Windows drop format and loop bring.
 class DropHandlingTest : public DropTargetTest {
   protected:
     void drop(const std::string& block) {
@@ -152,41 +153,6 @@ class DropHandlingTest : public DropTargetTest {
     test::TempDir dir;
     const std::string source = test::SourceBuilder().line(10, {0x80, 0x0A, 0xB3}).end().bytes();
 };
-
-TEST_F(DropHandlingTest, EachSettingOfTheBoxes) {
-    struct BoxCase {
-        const char* name;
-        bool lineNumbers;
-        bool autoSave;
-        std::string shown;
-    };
-    const BoxCase cases[] = {
-        {"both clear", false, false, "A\tLD \r\n"},
-        {"line numbers", true, false, "10 A\tLD \r\n"},
-        {"AutoSave", false, true, "A\tLD \r\n"},
-        {"both", true, true, "10 A\tLD \r\n"},
-    };
-    for (const BoxCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        const std::string path = dir.file(std::string(c.name) + ".S");
-        const std::string second = dir.file("SECOND.S");
-        test::writeFile(path, source);
-        test::writeFile(second, source);
-        if (c.lineNumbers) tick(1);
-        if (c.autoSave) tick(4);
-        drop(test::wideDropBlock({win32::toWide(path), win32::toWide(second)}));
-        handleOneDrop();
-        EXPECT_EQ(viewText(), c.shown);
-        EXPECT_EQ(test::fileExists(path + ".txt"), c.autoSave);
-        if (c.autoSave) {
-            EXPECT_EQ(test::readFile(path + ".txt"), c.shown + "\r\n");
-        }
-        EXPECT_FALSE(test::fileExists(second + ".txt"));  // only the first path counts
-        EXPECT_EQ(test::readFile(path), source);
-    }
-}
 
 TEST_F(DropHandlingTest, ANameOutsideTheAnsiCodePageIsDecodedAndSaved) {
     tick(4);
@@ -210,47 +176,42 @@ TEST_F(DropHandlingTest, AMalformedBlockIsAnEmptyListAndChangesNothing) {
     EXPECT_FALSE(test::fileExists(path + ".txt"));
 }
 
-TEST_F(DropHandlingTest, ADroppedFolderChangesNothing) {
-    tick(4);
-    toolkit::setSourceText("kept\r\n");
-    const std::string folder = dir.file("FOLDER.S");
-    ASSERT_TRUE(CreateDirectoryW(win32::toWide(folder).c_str(), nullptr));
-    drop(test::wideDropBlock({win32::toWide(folder), win32::toWide(dir.file("X.S"))}));
-    handleOneDrop();
-    EXPECT_EQ(viewText(), "kept\r\n");
-    EXPECT_FALSE(test::fileExists(folder + ".txt"));
-}
-
-TEST_F(DropHandlingTest, ASecondDropReplacesEditsAndTypedTextIsNeverSaved) {
+// Several items dropped at once: the first is decoded and saved whatever follows it; a
+// first path the dropped-file list cannot carry (a line feed, which Wine hands over from a
+// Linux name) changes nothing.
+TEST_F(DropHandlingTest, SeveralItemsDecodeTheFirstWhateverFollowsIt) {
     tick(4);
     const std::string path = dir.file("GAME.S");
     test::writeFile(path, source);
-    drop(test::wideDropBlock({win32::toWide(path)}));
-    handleOneDrop();
-    SetFocus(control(2));
-    SendMessageW(control(2), EM_SETSEL, 0, 0);
-    pressKey('Z');
-    ASSERT_EQ(viewText(), "zA\tLD \r\n");
-    drop(test::wideDropBlock({win32::toWide(path)}));
-    handleOneDrop();
-    EXPECT_EQ(viewText(), "A\tLD \r\n");
-    EXPECT_EQ(test::readFile(path + ".txt"), "A\tLD \r\n\r\n");
-}
-
-// A close request made while a drop waits to be handled ends the loop only after that
-// drop has been shown and saved; the window is still there for shutdown to destroy.
-TEST_F(DropHandlingTest, CloseDuringADropTakesEffectAfterIt) {
-    tick(1);
-    tick(4);
-    const std::string path = dir.file("LAST.S");
-    test::writeFile(path, source);
-    drop(test::wideDropBlock({win32::toWide(path)}));
-    SendMessageW(window(), WM_SYSCOMMAND, SC_CLOSE, 0);
-    runEventLoop();
-    EXPECT_EQ(viewText(), "10 A\tLD \r\n");
-    EXPECT_EQ(test::readFile(path + ".txt"), "10 A\tLD \r\n\r\n");
-    EXPECT_TRUE(IsWindow(window()));
-    EXPECT_FALSE(hasQueuedEvent());
+    const std::wstring game = win32::toWide(path);
+    const std::string folder = dir.file("FOLDER");
+    ASSERT_TRUE(CreateDirectoryW(win32::toWide(folder).c_str(), nullptr));
+    std::string cut = test::wideDropBlock({game, L"C:\\B.S"});
+    cut.resize(cut.size() - 2 * sizeof(wchar_t));
+    struct SeveralCase {
+        const char* name;
+        std::string block;
+        bool decoded;
+    };
+    const SeveralCase cases[] = {
+        {"then a share's file", test::wideDropBlock({game, L"\\\\server\\share\\x.S"}), true},
+        {"then a name holding a line feed", test::wideDropBlock({game, L"Z:\\a\nZ:\\b.S"}), true},
+        {"then a folder and a missing file",
+         test::wideDropBlock({game, win32::toWide(folder), L"C:\\nowhere\\X.S"}), true},
+        {"then a path cut off by the block's end", cut, true},
+        {"a line feed in the first path", test::wideDropBlock({L"Z:\\a\n" + game}), false},
+    };
+    for (const SeveralCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeleteFileW(win32::toWide(path + ".txt").c_str());
+        toolkit::setSourceText("kept\r\n");
+        handleMessages();
+        drop(c.block);
+        handleOneDrop();
+        EXPECT_EQ(viewText(), c.decoded ? "A\tLD \r\n" : "kept\r\n");
+        EXPECT_EQ(test::fileExists(path + ".txt"), c.decoded);
+        EXPECT_FALSE(hasQueuedEvent());
+    }
 }
 
 // OLE calls a drop target, and other threads deliver a close request, through messages

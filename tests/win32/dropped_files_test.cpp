@@ -55,9 +55,16 @@ TEST(DropFilesBlock, Cases) {
         {"a path that runs off the end",
          withoutLast(test::wideDropBlock({L"C:\\GAME.S"}), 2 * sizeof(wchar_t)),
          {}},
+        // Only the first path counts: the whole paths before the end are given.
         {"a list without its closing empty path",
          withoutLast(test::wideDropBlock({L"C:\\A.S", L"C:\\B.S"}), sizeof(wchar_t)),
-         {}},
+         {"C:\\A.S", "C:\\B.S"}},
+        {"a second path that runs off the end",
+         withoutLast(test::wideDropBlock({L"C:\\A.S", L"C:\\B.S"}), 2 * sizeof(wchar_t)),
+         {"C:\\A.S"}},
+        {"an ANSI list cut inside its second path",
+         withoutLast(test::ansiDropBlock({"C:\\A.S", "C:\\B.S"}), 3),
+         {"C:\\A.S"}},
         {"half a wide character at the end", withoutLast(test::wideDropBlock({L"C:\\A.S"}), 3), {}},
     };
     for (const BlockCase& c : cases) {
@@ -66,11 +73,26 @@ TEST(DropFilesBlock, Cases) {
     }
 }
 
-// What the main line gets: the paths joined by line feeds, empty for a bad block.
+// What the main line gets: the paths joined by line feeds, empty for a bad block. A path
+// holding a line feed (Wine hands a Linux name over as it is) would read as two, the first
+// another file's name: the list ends before it.
 TEST(DropFilesBlock, DroppedFileListJoinsThePaths) {
-    EXPECT_EQ(toolkit::readDroppedFileList(test::wideDropBlock({L"C:\\A.S", L"D:\\B.S"})),
-              "C:\\A.S\nD:\\B.S");
-    EXPECT_EQ(toolkit::readDroppedFileList(test::dropBlock(sizeof(DROPFILES), true, "")), "");
+    struct ListCase {
+        const char* name;
+        std::string block;
+        std::string list;
+    };
+    const ListCase cases[] = {
+        {"two paths", test::wideDropBlock({L"C:\\A.S", L"D:\\B.S"}), "C:\\A.S\nD:\\B.S"},
+        {"a bad block", test::dropBlock(sizeof(DROPFILES), true, ""), ""},
+        {"a line feed in a later path",
+         test::wideDropBlock({L"Z:\\good", L"Z:\\a\nZ:\\b", L"Z:\\c"}), "Z:\\good"},
+        {"a line feed in the first path", test::wideDropBlock({L"Z:\\a\nZ:\\good"}), ""},
+    };
+    for (const ListCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(toolkit::readDroppedFileList(c.block), c.list);
+    }
 }
 
 }  // namespace

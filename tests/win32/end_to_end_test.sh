@@ -58,6 +58,9 @@ check "drag over AutoSaveBox refused" same "$(drag "$drag_source" $((x + 160)) $
 check "refused drags saved nothing" absent "$saved"
 check "refused drags left the file" cmp -s "$dropped" "$work/BORDER.S"
 
+# Wine's bridge from XDND to OLE puts only the file: URLs' paths into CF_HDROP, so a list
+# that starts with another scheme reaches the window with the local file first.
+check_several_items "$drag_source" $view_x $view_y "$dropped" "$saved" "$work/want.txt" copy
 check_shift_held_drag "$drag_source" $view_x $view_y "$dropped" "$work/BORDER.S" "$saved"
 check_close_request "$wid" "$app_pid"
 

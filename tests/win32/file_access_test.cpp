@@ -118,12 +118,13 @@ TEST(Win32FileAccess, FileHeldByAnotherProcess) {
         {
             HeldFile holder(source, c.access, c.share);
             ASSERT_TRUE(holder.held());
-            const DecodeResult decoded = decodeSourceFile(source, true);
-            EXPECT_EQ(decoded.status, c.decodes ? DecodeStatus::Decoded : DecodeStatus::CannotOpen);
-            EXPECT_EQ(decoded.text, c.decodes ? "5 A\r\n" : "");
-            if (!c.decodes) {
-                EXPECT_FALSE(decoded.reason.empty());
-            }
+            const SourceFileResult decoded = decodeSourceFile(source, true);
+            EXPECT_EQ(decoded.status,
+                      c.decodes ? SourceFileStatus::Decoded : SourceFileStatus::CannotOpen);
+            EXPECT_EQ(decoded.decoded.text, c.decodes ? "5 A\r\n" : "");
+            EXPECT_EQ(decoded.error,
+                      c.decodes ? FileError{}
+                                : systemError(ERROR_SHARING_VIOLATION, FileOperation::Open));
         }
         const std::string output = source + ".txt";
         test::writeFile(output, "old");
@@ -131,7 +132,11 @@ TEST(Win32FileAccess, FileHeldByAnotherProcess) {
             HeldFile holder(output, c.access, c.share);
             ASSERT_TRUE(holder.held());
             const ExportResult saved = exportDecodedText(source, "5 A\r\n");
-            EXPECT_EQ(saved.saved, c.saves) << saved.reason;
+            EXPECT_EQ(saved.saved, c.saves) << testing::PrintToString(saved.error);
+            if (!c.saves) {
+                EXPECT_EQ(saved.error.kind, FileErrorKind::System);
+                EXPECT_EQ(saved.error.operation, FileOperation::Rename);
+            }
         }
         // Output unchanged on reject: a refused save leaves the old file whole.
         EXPECT_EQ(test::readFile(output), c.saves ? "5 A\r\n\r\n" : "old");
@@ -148,9 +153,9 @@ TEST(Win32FileAccess, ReadOnlyFileDecodes) {
     test::writeFile(source, kSource);
     const std::wstring wide = win32::toWide(source);
     ASSERT_TRUE(SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_READONLY));
-    const DecodeResult decoded = decodeSourceFile(source, false);
-    EXPECT_EQ(decoded.status, DecodeStatus::Decoded) << decoded.reason;
-    EXPECT_EQ(decoded.text, "A\r\n");
+    const SourceFileResult decoded = decodeSourceFile(source, false);
+    EXPECT_EQ(decoded.status, SourceFileStatus::Decoded) << testing::PrintToString(decoded.error);
+    EXPECT_EQ(decoded.decoded.text, "A\r\n");
     SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
@@ -177,7 +182,7 @@ TEST(Win32FileAccess, OutputAttributesAreKeptOrRespected) {
         ASSERT_TRUE(SetFileAttributesW(output.c_str(), c.attributes));
 
         const ExportResult saved = exportDecodedText(source, "x\r\n");
-        EXPECT_EQ(saved.saved, c.saves) << saved.reason;
+        EXPECT_EQ(saved.saved, c.saves) << testing::PrintToString(saved.error);
         const DWORD after = GetFileAttributesW(output.c_str());
         SetFileAttributesW(output.c_str(), FILE_ATTRIBUTE_NORMAL);
         EXPECT_EQ(test::readFile(source + ".txt"), c.saves ? "x\r\n\r\n" : std::string(100, 'o'));
@@ -198,7 +203,8 @@ TEST(Win32FileAccess, OutputMadeMeanwhileIsNotReplaced) {
     ASSERT_TRUE(output.write("x\r\n\r\n", 6, error)) << textOf(error);
     test::writeFile(target, "theirs");
     EXPECT_FALSE(output.commit(error));
-    EXPECT_FALSE(textOf(error).empty());
+    EXPECT_EQ(error, (FileError{FileErrorKind::MadeMeanwhile, ERROR_ALREADY_EXISTS,
+                                FileOperation::Rename}));
     EXPECT_EQ(test::readFile(target), "theirs");
     EXPECT_EQ(entriesIn(dir), 1u);
 }
@@ -243,11 +249,12 @@ TEST(Win32FileAccess, NamesOutsideTheAnsiCodePageDecodeAndSave) {
         test::TempDir dir;
         const std::string source = dir.file(name);
         test::writeFile(source, kSource);
-        const DecodeResult decoded = decodeSourceFile(source, true);
-        ASSERT_EQ(decoded.status, DecodeStatus::Decoded) << decoded.reason;
-        EXPECT_EQ(decoded.text, "5 A\r\n");
-        const ExportResult saved = exportDecodedText(source, decoded.text);
-        EXPECT_TRUE(saved.saved) << saved.reason;
+        const SourceFileResult decoded = decodeSourceFile(source, true);
+        ASSERT_EQ(decoded.status, SourceFileStatus::Decoded)
+            << testing::PrintToString(decoded.error);
+        EXPECT_EQ(decoded.decoded.text, "5 A\r\n");
+        const ExportResult saved = exportDecodedText(source, decoded.decoded.text);
+        EXPECT_TRUE(saved.saved) << testing::PrintToString(saved.error);
         // Looked up by its wide name, so a mangled name cannot pass for the right one.
         const std::wstring output = win32::toWide(source + ".txt");
         EXPECT_NE(GetFileAttributesW(output.c_str()), INVALID_FILE_ATTRIBUTES);
@@ -259,17 +266,25 @@ TEST(Win32FileAccess, DevicesAndBadNamesAreRefused) {
     struct Case {
         const char* name;
         std::string path;
+        FileError error;  // None: any, as long as it is refused
     };
     const Case cases[] = {
-        {"the null device", "NUL"},
-        {"the console", "CONIN$"},
-        {"text that is not UTF-8", "BJ\xF6RN.S"},
+        {"the null device", "NUL", {FileErrorKind::NotRegularFile, 0, FileOperation::Open}},
+        // Refused as no disk file where there is a console; without one (Wine run from a
+        // test), its handle cannot be had at all.
+        {"the console", "CONIN$", {}},
+        {"text that is not UTF-8", "BJ\xF6RN.S",
+         systemError(ERROR_NO_UNICODE_TRANSLATION, FileOperation::Inspect)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const DecodeResult decoded = decodeSourceFile(c.path, false);
-        EXPECT_EQ(decoded.status, DecodeStatus::CannotOpen);
-        EXPECT_FALSE(decoded.reason.empty());
+        const SourceFileResult decoded = decodeSourceFile(c.path, false);
+        EXPECT_EQ(decoded.status, SourceFileStatus::CannotOpen);
+        if (c.error.kind == FileErrorKind::None) {
+            EXPECT_NE(decoded.error.kind, FileErrorKind::None);
+        } else {
+            EXPECT_EQ(decoded.error, c.error);
+        }
     }
 }
 

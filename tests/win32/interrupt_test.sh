@@ -4,8 +4,8 @@
 # usage: interrupt_test.sh FAULTY_FS WINE_RUN CONSOLE_INTERRUPT.exe Z80RECODE-CLI.exe
 #
 # The save is held in flight by the FUSE file system (its reads of the source wait at a
-# gate) until console_interrupt.exe has seen the temporary file removed. Exits 77
-# (skipped) where FUSE cannot be had.
+# gate) when console_interrupt.exe presses Ctrl+C; the held read ends when the converter
+# is ended. Exits 77 (skipped) where FUSE cannot be had.
 set -u
 faulty_fs=$1 wine_run=$2 interrupt=$3 cli=$4
 source "$(dirname "$0")/../support/test_lib.sh"
@@ -17,21 +17,27 @@ case=ctrlc
 mkdir -p "$case/back"
 write_gated_source "$case/back/GAME.S"
 printf 'old, good' > "$case/back/GAME.S.txt"
-mount_fs "$case"
+# Interruptible: Wine takes a removed file's name away only when its last handle closes,
+# so the converter must be able to end while its read is held.
+mount_fs "$case" --gate-interruptible
 # A path from / is one on the drive of the current folder, Z:, where Wine shows the
 # whole Unix tree.
-(cd "$case/mnt" && exec "$wine_run" "$interrupt" . "\"$cli\" GAME.S") > "$case/interrupt.out" 2>&1 &
+(cd "$case/mnt" && exec "$wine_run" "$interrupt" . "$work/$case/gate-reached" "\"$cli\" GAME.S") \
+  > "$case/interrupt.out" 2>&1 &
 helper_pid=$!
-check "Ctrl+C: the temporary file is removed" waitfor 60 grep -q '^interrupted' "$case/interrupt.out"
-touch "$case/gate-open"
-waitfor 60 gone "$helper_pid" || kill "$helper_pid"
+waitfor 90 gone "$helper_pid" || kill "$helper_pid"
 wait "$helper_pid"; rc=$?
-check "Ctrl+C: the helper saw it through" same "$rc" 0
+touch "$case/gate-open"  # lets whatever still waits go, should the test have failed
+check "Ctrl+C: the temporary file is removed and the converter ends" same "$rc" 0
+grep -q '^failed' "$case/interrupt.out" && cat "$case/interrupt.out"
+# Windows ends a process on Ctrl+C with 0xc000013a; Wine, with 0. A failed read (1)
+# would also remove the file, but that is not what is tested here.
+converter_exit=$(tr -d '\r' < "$case/interrupt.out" | sed -n 's/^exit //p')
+echo "the converter: exit $converter_exit"
+check "Ctrl+C: ended by the interrupt, not by a failed read" \
+  grep -qxE '0x0|0xc000013a' <<< "$converter_exit"
 check "Ctrl+C: the earlier FILE.txt whole, nothing left behind" \
   same "$(entries "$case/back")" "./GAME.S 1200002 ;./GAME.S.txt 9 ;"
-# Windows ends a process on Ctrl+C with 0xc000013a; Wine, with 0.
-echo "the converter: $(grep "^exit" "$case/interrupt.out")"
-[ "$rc" = 0 ] || cat "$case/interrupt.out"
 unmount_fs "$case"
 
 finish win32_interrupt

@@ -1,3 +1,5 @@
 # Read by ctest after the test programs of tests/ have been discovered.
-set_tests_properties(${decode_tests_TESTS} ${app_tests_TESTS} cli_end_to_end
-                     PROPERTIES FIXTURES_REQUIRED wine)
+# (Only those: this is read before the tests added by name, which the folder gives the
+# fixture itself.)
+set_tests_properties(${decode_tests_TESTS} ${files_tests_TESTS} ${app_tests_TESTS}
+                     ${cli_tests_TESTS} PROPERTIES FIXTURES_REQUIRED wine)

@@ -266,6 +266,10 @@ TEST_F(WindowTest, StartStateAndBoxStates) {
         // Numbers that name no check box read 0.
         for (int other : {0, 2, 3, 5, -1}) EXPECT_EQ(toolkit::getBoxState(other), 0);
     }
+    // Only 1 or 0, even after asking a two-state box for a third state.
+    SendMessageW(control(4), BM_SETCHECK, BST_INDETERMINATE, 0);
+    const int state = toolkit::getBoxState(4);
+    EXPECT_TRUE(state == 0 || state == 1) << state;
 }
 
 TEST_F(WindowTest, CloseRequestIsQueuedAndTheWindowStays) {

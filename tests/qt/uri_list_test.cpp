@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/uri_list.h"
+#include "app/qt/uri_list.h"
 
 namespace z80::drop {
 namespace {
@@ -11,7 +11,7 @@ namespace {
 using Paths = std::vector<std::string>;
 
 // Lists as drag sources send them, the names they must give, and lists that must be
-// refused whole because some line names no local file exactly.
+// refused because their first item names no local file exactly.
 TEST(UriList, GivesTheExactBytesOfEachLocalNameOrNothing) {
     struct Case {
         const char* what;
@@ -42,13 +42,26 @@ TEST(UriList, GivesTheExactBytesOfEachLocalNameOrNothing) {
         {"the NUL that ends a C string", std::string("file:///a\r\n\0", 12), {"/a"}},
         {"dot segments go to the file system as they are", "file:///a/../b", {"/a/../b"}},
 
+        // Only the first item counts: whatever follows a local file, its name is given; the
+        // names end before the first item that names none.
+        {"then another scheme", "file:///good\r\nsmb://server/x.S\r\n", {"/good"}},
+        {"then a remote URL", "file:///a\r\nhttps://example.org/b.s\r\n", {"/a"}},
+        {"then a name holding a line feed", "file:///good\r\nfile:///a%0A/etc/passwd", {"/good"}},
+        {"then another host's file", "file:///good\nfile://otherhost/b", {"/good"}},
+        {"then a malformed escape", "file:///good\r\nfile:///b%G1", {"/good"}},
+        {"then a NUL", std::string("file:///good\r\nfile:///b\0x", 25), {"/good"}},
+        {"two local files, then another scheme, then a local file",
+         "file:///a\r\nfile:///b\r\nsmb://s/c\r\nfile:///d",
+         {"/a", "/b"}},
+        {"another scheme first", "smb://server/x.S\r\nfile:///good", {}},
+        {"a name holding a line feed first", "file:///a%0Ab\r\nfile:///good", {}},
+
         {"empty", "", {}},
         {"only comments", "# file:///a\r\n", {}},
         {"another host", "file://otherhost/a", {}},
         {"a host with a port", "file://localhost:80/a", {}},
         {"a host and no path", "file://localhost", {}},
         {"no path at all", "file:", {}},
-        {"a remote URL after a local one", "file:///a\r\nhttps://example.org/b.s\r\n", {}},
         {"another scheme", "smb://server/share/a.s", {}},
         {"a relative reference", "tmp/a.s", {}},
         {"an absolute path without scheme", "/tmp/a.s", {}},

@@ -1,4 +1,4 @@
-#include "decode/slot_tables.h"
+#include "decode/packed_text.h"
 
 #include <array>
 #include <charconv>
@@ -11,22 +11,22 @@
 namespace z80 {
 namespace {
 
-Slot packSlot(std::string_view text) {
+PackedText pack(std::string_view text) {
     std::array<char, 8> bytes{};
     std::memcpy(bytes.data(), text.data(), text.size());
     bytes[7] = static_cast<char>(text.size());
-    Slot slot;
-    std::memcpy(&slot, bytes.data(), 8);
-    return slot;
+    PackedText packed;
+    std::memcpy(&packed, bytes.data(), 8);
+    return packed;
 }
 
-std::unique_ptr<SlotTables> makeSlotTables() {
-    auto tables = std::make_unique<SlotTables>();
+std::unique_ptr<PackedTextTables> makePackedTextTables() {
+    auto tables = std::make_unique<PackedTextTables>();
     const TokenTable& tokens = buildTokenTable();
-    for (std::size_t i = 0; i < 256; ++i) tables->tokens[i] = packSlot(tokens[i]);
+    for (std::size_t i = 0; i < 256; ++i) tables->tokens[i] = pack(tokens[i]);
     // A zero byte ends the body and is never looked up as a token; in its place the
     // text it ends the line with, for kernels that write every special byte alike.
-    tables->tokens[0] = packSlot("\r\n");
+    tables->tokens[0] = pack("\r\n");
     // Indexed by the two bytes as they stand in the file: 8000 to FFFF are the negative
     // numbers. FFFF is the end marker and is never looked up.
     for (std::size_t bits = 0; bits < 65536; ++bits) {
@@ -34,15 +34,15 @@ std::unique_ptr<SlotTables> makeSlotTables() {
         char text[8];
         char* end = std::to_chars(text, text + 6, number).ptr;
         *end++ = ' ';
-        tables->lineNumbers[bits] = packSlot({text, static_cast<std::size_t>(end - text)});
+        tables->lineNumbers[bits] = pack({text, static_cast<std::size_t>(end - text)});
     }
     return tables;
 }
 
 }  // namespace
 
-const SlotTables& buildSlotTables() {
-    static const std::unique_ptr<SlotTables> tables = makeSlotTables();
+const PackedTextTables& buildPackedTextTables() {
+    static const std::unique_ptr<PackedTextTables> tables = makePackedTextTables();
     return *tables;
 }
 

@@ -1,4 +1,6 @@
-#include "app/uri_list.h"
+#include "app/qt/uri_list.h"
+
+#include "app/drop_rules.h"
 
 #include <optional>
 #include <utility>
@@ -53,12 +55,12 @@ std::optional<std::string> decodedPath(std::string_view encoded) {
         const int low = i + 2 < encoded.size() ? hexDigit(encoded[i + 2]) : -1;
         if (high < 0 || low < 0) return std::nullopt;
         const auto byte = static_cast<char>(high * 16 + low);
-        // No name holds a NUL (it would cut the path short) or a '/'; a line feed would
-        // split it in the dropped-file list, which another file's name could then follow.
-        if (byte == '\0' || byte == '/' || byte == '\n') return std::nullopt;
+        // No name holds a NUL (it would cut the path short) or a '/'.
+        if (byte == '\0' || byte == '/') return std::nullopt;
         path += byte;
         i += 2;
     }
+    if (!listCanCarry(path)) return std::nullopt;
     return path;
 }
 
@@ -95,7 +97,7 @@ std::vector<std::string> localPathsOfUriList(std::string_view list, std::string_
         line = trimmed(line);
         if (line.empty() || line.starts_with('#')) continue;
         std::optional<std::string> path = localPathOf(line, hostName);
-        if (!path) return {};
+        if (!path) break;  // only the first item counts: what follows need not be a file
         paths.push_back(std::move(*path));
     }
     return paths;

@@ -1,0 +1,62 @@
+#include <windows.h>
+
+#include <algorithm>
+
+#include "files/folder_entries.h"
+#include "files/wide_text_win32.h"
+
+namespace z80 {
+
+bool listFolder(const std::string& path, std::vector<FolderEntry>& entries, FileError& error) {
+    entries.clear();
+    const std::wstring wide = win32::toWide(path);
+    if (wide.empty()) {
+        error = systemError(ERROR_PATH_NOT_FOUND, FileOperation::Open);
+        return false;
+    }
+    const wchar_t last = wide.back();
+    const std::wstring pattern =
+        wide + (last == L'\\' || last == L'/' || last == L':' ? L"*" : L"\\*");
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
+                                           FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) {
+        const DWORD cause = GetLastError();
+        if (cause == ERROR_FILE_NOT_FOUND) return true;  // not even "." (a drive's root)
+        error = systemError(static_cast<int>(cause), FileOperation::Open);
+        return false;
+    }
+    do {
+        const std::string name = win32::toUtf8(found.cFileName);
+        if (name == "." || name == "..") continue;
+        const DWORD attributes = found.dwFileAttributes;
+        // Only links lead elsewhere; other reparse points (a file kept in the cloud, say)
+        // are what their attributes say.
+        const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+                          (found.dwReserved0 == IO_REPARSE_TAG_SYMLINK ||
+                           found.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT);
+        const PathKind kind = link                                           ? PathKind::Link
+                              : (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathKind::Folder
+                              : (attributes & FILE_ATTRIBUTE_DEVICE) != 0    ? PathKind::Other
+                                                                          : PathKind::RegularFile;
+        entries.push_back({name, kind});
+    } while (FindNextFileW(search, &found));
+    const DWORD cause = GetLastError();
+    FindClose(search);
+    if (cause != ERROR_NO_MORE_FILES) {
+        error = systemError(static_cast<int>(cause), FileOperation::Read);
+        return false;
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    return true;
+}
+
+bool isFolder(const std::string& path) {
+    const std::wstring wide = win32::toWide(path);
+    const DWORD attributes =
+        wide.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(wide.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+}  // namespace z80

@@ -1,0 +1,282 @@
+// The main line's behaviour as one table of cases, run against every toolkit: the headless
+// one (app_tests), Qt and Win32 (their window tests), each through its MainLineDriver. A
+// case is what a user does, step by step; then what SourceView shows and what the folder
+// of dropped files holds, whole, so that anything written, changed or left behind shows.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/event_queue.h"
+#include "app/main_line.h"
+#include "app/window_layout.h"
+#include "tests/app/main_line_driver.h"
+#include "tests/support/folder_listing.h"
+#include "tests/support/test_files.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace z80::test {
+namespace {
+
+// Line 10 "A<tab>LD ", line -2 "CP (HL)", then the end marker and a record never read.
+const std::string kGame =
+    bytesOf("\x0A\x00\x80\x0A\xB3\x00\xFE\xFF\x8C(\xA5)\x00\xFF\xFF\x01\x00\x81\x00");
+const std::string kGameText = "A\tLD \r\nCP (HL)\r\n";
+const std::string kGameNumbered = "10 A\tLD \r\n-2 CP (HL)\r\n";
+// Line 5 "A", with no end marker.
+const std::string kOther = bytesOf("\x05\x00\x80\x00");
+const std::string kOtherText = "A\r\n";
+const std::string kOtherNumbered = "5 A\r\n";
+const std::string kEarlier = "an earlier good text\r\n";
+
+// SourceView shows lines ended by line feeds; FILE.txt has one more line end at the end.
+std::string asShown(const std::string& text) {
+    std::string lines;
+    for (char c : text)
+        if (c != '\r') lines += c;
+    return lines;
+}
+std::string asSaved(const std::string& text) {
+    return text + "\r\n";
+}
+
+// What the folder of dropped files holds before every case, as listFolder gives it. BAD.S
+// (a source whose reading fails) is added where the system can make one.
+Listing fixtureFolder() {
+    return {
+        {"GAME.S", kGame},       {"OTHER.S", kOther},           {"FOLDER", "<folder>"},
+        {"BLOCKED.S", kGame},    {"BLOCKED.S.txt", "<folder>"},  // AutoSave cannot write it
+        {"BAD.S.txt", kEarlier},  // saved by an earlier, good reading
+    };
+}
+
+// A source that opens but cannot be read: Linux's /proc/self/mem, whose first read fails
+// (nothing is mapped at address 0), reached by a link in the folder so that its FILE.txt
+// would land there. Wine reads it for a Windows program too, but no link to it can be made
+// from one, so the path itself is used there (its FILE.txt could not be written anyway).
+// Empty, with the reason, where there is none.
+std::string makeSourceThatFailsToRead(const TempDir& dir, std::string& whyNot) {
+#ifdef _WIN32
+    (void)dir;
+    if (GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") == nullptr) {
+        whyNot = "Windows has no file that opens but cannot be read";
+        return {};
+    }
+    if (!fileExists("Z:\\proc\\self\\mem")) {
+        whyNot = "no /proc/self/mem under this Wine";
+        return {};
+    }
+    return "Z:\\proc\\self\\mem";
+#else
+    std::error_code error;
+    std::filesystem::create_symlink("/proc/self/mem", dir.path() / "BAD.S", error);
+    if (error || !fileExists("/proc/self/mem")) {
+        whyNot = "no /proc/self/mem to link to";
+        return {};
+    }
+    return dir.file("BAD.S");
+#endif
+}
+
+struct Step {
+    enum Kind { Click, DropAndHandle, Drop, Type, Close, RunLoop } kind;
+    int box = 0;
+    std::vector<std::string> names;  // in the folder of dropped files; "BAD.S" as made above
+    std::string letters;
+};
+Step click(int box) {
+    return {Step::Click, box, {}, {}};
+}
+// A drop, then the loop's turn for it, as runEventLoop takes it.
+Step dropAndHandle(std::vector<std::string> names) {
+    return {Step::DropAndHandle, 0, std::move(names), {}};
+}
+// A drop that waits in the queue.
+Step drop(std::vector<std::string> names) {
+    return {Step::Drop, 0, std::move(names), {}};
+}
+Step type(std::string letters) {
+    return {Step::Type, 0, {}, std::move(letters)};
+}
+Step requestClose() {
+    return {Step::Close, 0, {}, {}};
+}
+// The event loop, until it takes a close request.
+Step runLoop() {
+    return {Step::RunLoop, 0, {}, {}};
+}
+
+struct MainLineCase {
+    const char* name;
+    std::vector<Step> steps;
+    std::string shown;  // SourceView's text at the end, as DecodedText has it
+    Listing written;    // files added to the fixture's folder, or changed in it
+};
+
+// Failures name the case, not its bytes.
+void PrintTo(const MainLineCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+constexpr int kLines = layout::kLineNumbersBox;
+constexpr int kSave = layout::kAutoSaveBox;
+
+// A row that needs something new of the window (a read that stalls, say) adds a kind of
+// step above and, where each toolkit does it its own way, a method to MainLineDriver.
+const MainLineCase kCases[] = {
+    // The boxes are read at the drop; only the first path counts.
+    {"BothBoxesClear", {dropAndHandle({"GAME.S", "OTHER.S"})}, kGameText, {}},
+    {"LineNumbersTicked", {click(kLines), dropAndHandle({"GAME.S", "OTHER.S"})}, kGameNumbered, {}},
+    {"AutoSaveTicked",
+     {click(kSave), dropAndHandle({"GAME.S", "OTHER.S"})},
+     kGameText,
+     {{"GAME.S.txt", asSaved(kGameText)}}},
+    {"BothTicked",
+     {click(kLines), click(kSave), dropAndHandle({"GAME.S", "OTHER.S"})},
+     kGameNumbered,
+     {{"GAME.S.txt", asSaved(kGameNumbered)}}},
+    {"TicksApplyFromTheNextDropOn",
+     {dropAndHandle({"GAME.S"}), click(kLines), click(kSave), dropAndHandle({"OTHER.S"})},
+     kOtherNumbered,
+     {{"OTHER.S.txt", asSaved(kOtherNumbered)}}},
+    {"ClearedBoxesApplyFromTheNextDropOn",
+     {click(kLines), click(kSave), dropAndHandle({"GAME.S"}), click(kLines), click(kSave),
+      dropAndHandle({"OTHER.S"})},
+     kOtherText,
+     {{"GAME.S.txt", asSaved(kGameNumbered)}}},
+
+    // A second drop replaces the whole view, edits included; what is saved is the decoded
+    // text, never the view's.
+    {"ASecondDropReplacesEditsAndSavesItsDecodedText",
+     {dropAndHandle({"GAME.S"}), type("typed"), click(kSave), dropAndHandle({"OTHER.S"})},
+     kOtherText,
+     {{"OTHER.S.txt", asSaved(kOtherText)}}},
+    {"TheSameFileDroppedAgainReplacesEdits",
+     {click(kSave), dropAndHandle({"GAME.S"}), type("z"), dropAndHandle({"GAME.S"})},
+     kGameText,
+     {{"GAME.S.txt", asSaved(kGameText)}}},
+    {"TypedTextIsNeverSaved",
+     {dropAndHandle({"GAME.S"}), type("typed"), click(kSave)},
+     "typed" + kGameText,
+     {}},
+
+    // A path that cannot be opened changes nothing: the view keeps its text, nothing saved.
+    {"AFolderFirstChangesNothing",
+     {click(kSave), dropAndHandle({"GAME.S"}), dropAndHandle({"FOLDER", "OTHER.S"})},
+     kGameText,
+     {{"GAME.S.txt", asSaved(kGameText)}}},
+    {"AMissingFileChangesNothing",
+     {click(kSave), dropAndHandle({"GAME.S"}), dropAndHandle({"MISSING.S"})},
+     kGameText,
+     {{"GAME.S.txt", asSaved(kGameText)}}},
+    {"AnUnopenablePathLeavesEditsAlone",
+     {dropAndHandle({"GAME.S"}), type("kept"), dropAndHandle({"FOLDER"})},
+     "kept" + kGameText,
+     {}},
+
+    // AutoSave comes after the text is shown: a save that fails leaves it on show.
+    {"AutoSaveThatCannotWriteStillShowsTheText",
+     {click(kSave), dropAndHandle({"BLOCKED.S"})},
+     kGameText,
+     {}},
+    // A source that cannot be read to its end is shown as far as it went, and saves
+    // nothing: an earlier good FILE.txt stays.
+    {"AReadErrorShowsWhatWasReadAndSavesNothing",
+     {click(kSave), dropAndHandle({"GAME.S"}), dropAndHandle({"BAD.S"})},
+     "",
+     {{"GAME.S.txt", asSaved(kGameText)}}},
+
+    // Events are taken in order: a close request behind a drop ends the loop only once
+    // that drop has been shown and saved; the window stays for shutdown.
+    {"ACloseQueuedBehindADropTakesEffectAfterIt",
+     {click(kLines), click(kSave), drop({"GAME.S"}), requestClose(), runLoop()},
+     kGameNumbered,
+     {{"GAME.S.txt", asSaved(kGameNumbered)}}},
+    {"DropsQueuedTogetherAreHandledInTheirOrder",
+     {click(kSave), drop({"GAME.S"}), drop({"OTHER.S"}), requestClose(), runLoop()},
+     kOtherText,
+     {{"GAME.S.txt", asSaved(kGameText)}, {"OTHER.S.txt", asSaved(kOtherText)}}},
+};
+
+class MainLine : public testing::TestWithParam<MainLineCase> {
+  protected:
+    void SetUp() override {
+        MainLineDriver& driver = mainLineDriver();
+        for (const auto& [name, content] : fixtureFolder()) {
+            if (content == "<folder>")
+                std::filesystem::create_directory(pathOf(dir_.file(name)));
+            else
+                writeFile(dir_.file(name), content);
+        }
+        expected_ = fixtureFolder();
+        for (const auto& [name, content] : GetParam().written) expected_[name] = content;
+        for (const Step& step : GetParam().steps)
+            for (const std::string& name : step.names)
+                if (name == "BAD.S") badSource_ = makeSourceThatFailsToRead(dir_, whyNot_);
+        if (!whyNot_.empty()) GTEST_SKIP() << whyNot_;
+        if (badSource_ == dir_.file("BAD.S")) expected_["BAD.S"] = listFolder(folder())["BAD.S"];
+        driver.openWindow();
+    }
+    void TearDown() override {
+        if (whyNot_.empty()) mainLineDriver().closeWindow();
+        clearEventQueue();
+    }
+
+    std::string folder() const { return dir_.path().string(); }
+    std::vector<std::string> pathsOf(const std::vector<std::string>& names) const {
+        std::vector<std::string> paths;
+        for (const std::string& name : names)
+            paths.push_back(name == "BAD.S" ? badSource_ : dir_.file(name));
+        return paths;
+    }
+
+    TempDir dir_;
+    std::string badSource_, whyNot_;
+    Listing expected_;
+};
+
+TEST_P(MainLine, ShowsAndSaves) {
+    MainLineDriver& driver = mainLineDriver();
+    for (const Step& step : GetParam().steps) {
+        switch (step.kind) {
+            case Step::Click:
+                driver.clickBox(step.box);
+                break;
+            case Step::DropAndHandle:
+                ASSERT_TRUE(driver.dropFiles(pathsOf(step.names)));
+                ASSERT_EQ(awaitEvent(), EventKind::FilesDropped);
+                handleFilesDropped();
+                break;
+            case Step::Drop:
+                ASSERT_TRUE(driver.dropFiles(pathsOf(step.names)));
+                break;
+            case Step::Type:
+                driver.typeIntoSourceView(step.letters);
+                break;
+            case Step::Close:
+                driver.requestClose();
+                ASSERT_TRUE(driver.windowShown());  // the request alone closes nothing
+                break;
+            case Step::RunLoop:
+                runEventLoop();
+                break;
+        }
+    }
+    EXPECT_EQ(driver.shownText(), asShown(GetParam().shown));
+    EXPECT_EQ(listFolder(folder()), expected_);
+    EXPECT_TRUE(driver.windowShown());
+    EXPECT_FALSE(hasQueuedEvent());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MainLine, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<MainLineCase>& row) {
+                             return std::string(row.param.name);
+                         });
+
+}  // namespace
+}  // namespace z80::test
