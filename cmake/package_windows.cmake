@@ -50,4 +50,5 @@ if(Z80_BUILD_TESTS)
                    ${_z80_notices} ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}
                    $<TARGET_PROPERTY:z80recode,Z80_LINK_MAP>
                    $<TARGET_PROPERTY:z80recode-cli,Z80_LINK_MAP>)
+  set_tests_properties(win32_package_zip win32_third_party_notices PROPERTIES LABELS packaging)
 endif()

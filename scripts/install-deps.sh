@@ -21,8 +21,9 @@ linux_pkgs=(
   fuse3 python3-fusepy
   git bash-completion zsh fish
 )
-# Debian's Emscripten runs on node; the page's tests drive Debian's Chromium.
-web_pkgs=(emscripten chromium cmake ninja-build googletest)
+# Debian's Emscripten runs on node; the page's tests drive Debian's Chromium, Firefox ESR
+# and WebKitGTK (its WebDriver runs the MiniBrowser, under Xvfb).
+web_pkgs=(emscripten chromium firefox-esr webkit2gtk-driver xvfb xauth cmake ninja-build googletest)
 windows_pkgs=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine64 fonts-wine
@@ -59,7 +60,7 @@ npm_packages() {
   if [ ! -f "$dir/node_modules/.package-lock.json" ] ||
      [ "$dir/package-lock.json" -nt "$dir/node_modules/.package-lock.json" ]; then
     echo "install-deps: npm ci in tests/web" >&2
-    (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
+    (cd "$dir" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
   fi
 }
 

@@ -5,7 +5,8 @@
 #      end under Xvfb; as root, the unit tests once more as an ordinary user, and the tests
 #      that need no desktop inside a fresh minimal Debian 12 chroot, as Debian builds them;
 #   3. the page (z80recode.html): the decoder built as WebAssembly with Debian's Emscripten,
-#      its tests under node, and the page in headless Chromium against the batch converter;
+#      its tests under node, and the page in Chromium, Firefox and WebKitGTK against the
+#      batch converter;
 #   4. the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz seed
 #      corpus, and a bounded fuzz run (Z80_FUZZ_SECONDS, default 60);
 #   5. the Windows cross build and its tests under Wine (skipped with Z80_SKIP_WINDOWS=1);
@@ -50,12 +51,13 @@ if [ "$(id -u)" -eq 0 ]; then
   bash tests/packaging/chroot_test.sh build/linux build/chroot-test
 fi
 
-step "the page: WebAssembly build, its tests under node and in Chromium"
+step "the page: WebAssembly build, its tests under node and in Chromium, Firefox and WebKitGTK"
 cmake --preset web
 cmake --build --preset web -j "$jobs"
-ctest --preset web -j "$jobs" -E page_in_chromium
-# Verbose: it prints how the page kept answering while a 20 MiB file filled its view.
-ctest --preset web -R page_in_chromium --verbose
+ctest --preset web -j "$jobs" -E page_in_browsers
+# Verbose: it prints how the page kept answering, in each engine, while 20 and 200 MiB
+# files filled its view.
+ctest --preset web -R page_in_browsers --verbose
 
 step "sanitizer build, fuzz corpus and a bounded fuzz run"
 cmake --preset asan

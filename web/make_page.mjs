@@ -1,13 +1,14 @@
 // Puts the page together: the template with its style, script, the worker's script and
 // both decoder modules (base64) inlined, under a Content-Security-Policy that allows no
-// request at all and runs only these inline scripts and style (by their SHA-256).
-//   node make_page.mjs TEMPLATE STYLE SCRIPT WORKER SCALAR.wasm SIMD128.wasm ICON.svg VERSION OUT
+// request at all and runs only these inline scripts and style (by their SHA-256). ROWS
+// holds what the page's script and the worker's share; it goes before each.
+//   node make_page.mjs TEMPLATE STYLE ROWS SCRIPT WORKER SCALAR.wasm SIMD128.wasm ICON.svg VERSION OUT
 import {createHash} from 'node:crypto';
 import {readFileSync, writeFileSync} from 'node:fs';
 
-const [template, style, script, worker, scalar, simd128, icon, version, out] = process.argv.slice(2);
+const [template, style, rows, script, worker, scalar, simd128, icon, version, out] = process.argv.slice(2);
 if (!out) {
-  console.error('usage: make_page.mjs TEMPLATE STYLE SCRIPT WORKER SCALAR SIMD128 ICON VERSION OUT');
+  console.error('usage: make_page.mjs TEMPLATE STYLE ROWS SCRIPT WORKER SCALAR SIMD128 ICON VERSION OUT');
   process.exit(2);
 }
 const text = (path) => readFileSync(path, 'utf8');
@@ -15,8 +16,8 @@ const base64 = (path) => readFileSync(path).toString('base64').replace(/.{1,100}
 const sha256 = (source) => `'sha256-${createHash('sha256').update(source, 'utf8').digest('base64')}'`;
 
 const styleText = text(style);
-const scriptText = text(script);
-const workerText = text(worker);
+const scriptText = `${text(rows)}\n${text(script)}`;
+const workerText = `${text(rows)}\n${text(worker)}`;
 if (/<\/script/i.test(workerText + scriptText) || /<\/style/i.test(styleText))
   throw new Error('an inlined file holds a closing tag');
 

@@ -1,26 +1,26 @@
-// The page in Debian's Chromium: real drops of real files through the DevTools protocol,
-// real clicks, the downloads AutoSave makes, and the requests the page makes (none).
-// Every decoded text is held to what z80recode-cli writes for the same file.
+// The page in Chromium, Firefox and WebKitGTK, opened from a file and from a web server:
+// one table of cases driven through each engine (engines.mjs), real drops of real files
+// where the engine has them, the downloads AutoSave and Save make, and the requests the
+// page makes (none). Every decoded text is held to what z80recode-cli writes.
 //   Z80_PAGE=build/web/web/z80recode.html Z80_CLI=build/linux/cli/z80recode-cli \
-//     node --test tests/web/page_test.mjs
+//     [Z80_ENGINES=chromium,firefox,webkit] [Z80_BIG_MIB=200] node --test tests/web/page_test.mjs
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
 import {createHash} from 'node:crypto';
-import {copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync} from 'node:fs';
+import {copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, truncateSync, utimesSync, writeFileSync} from 'node:fs';
 import {createServer} from 'node:http';
 import {tmpdir} from 'node:os';
 import {join, resolve} from 'node:path';
-import {after, before, describe, it} from 'node:test';
+import {after, before, beforeEach, describe, it} from 'node:test';
 import {pathToFileURL} from 'node:url';
-import {centreOf, dragAndDrop, launchChromium, openPage} from './chromium.mjs';
+import {freshDir, kEngines, launch, missing, removeDir} from './engines.mjs';
 import {bigSource, demoSource, everyByteSource, kEnd, oneLineSource, ordinarySource, record} from './fixtures.mjs';
 
 const pagePath = resolve(process.env.Z80_PAGE || 'build/web/web/z80recode.html');
 const cli = resolve(process.env.Z80_CLI || 'build/linux/cli/z80recode-cli');
-const shotPath = process.env.Z80_SCREENSHOT;  // where to keep a picture of the page, if set
+const shotPath = process.env.Z80_SCREENSHOT;  // where to keep pictures of the page (ENGINE added)
+const kBigMiB = Number(process.env.Z80_BIG_MIB || 200);  // the long text's source, 0 for none
 const work = mkdtempSync(join(tmpdir(), 'z80recode-page-test-'));
-const downloadDir = join(work, 'downloads');
-mkdirSync(downloadDir);
 
 // The files, and what z80recode-cli writes for each: FILE.txt, and with -n.
 const ordinary = ordinarySource(60);
@@ -35,355 +35,532 @@ const sources = {
   'DEMO.S': demoSource(),
   'BIG.S': bigSource(20 << 20),
   'ONELINE20.S': oneLineSource(20 << 20),
+  // Names a browser does not keep as they are for a download.
+  '.HIDDEN.S': Buffer.concat([record(1, Buffer.from('DOT', 'latin1')), kEnd]),
+  ' BLANK.S': Buffer.concat([record(2, Buffer.from('BLANK', 'latin1')), kEnd]),
+  'TAB\tNAME.S': Buffer.concat([record(3, Buffer.from('TAB', 'latin1')), kEnd]),
+  [`${'L'.repeat(240)}.S`]: Buffer.concat([record(4, Buffer.from('LONG', 'latin1')), kEnd]),
 };
+if (kBigMiB) sources['HUGE.S'] = bigSource(kBigMiB << 20);
 const expected = {};  // name -> {plain, numbers}: the bytes of FILE.txt
 const pathOf = (name) => join(work, name);
+mkdirSync(join(work, 'n'));
 for (const [name, bytes] of Object.entries(sources)) {
   writeFileSync(pathOf(name), bytes);
-  mkdirSync(join(work, 'n'), {recursive: true});
   copyFileSync(pathOf(name), join(work, 'n', name));
   execFileSync(cli, [pathOf(name)]);
   execFileSync(cli, ['-n', join(work, 'n', name)]);
   expected[name] = {plain: readFileSync(`${pathOf(name)}.txt`), numbers: readFileSync(join(work, 'n', `${name}.txt`))};
   rmSync(`${pathOf(name)}.txt`);
 }
+rmSync(join(work, 'n'), {recursive: true});
 mkdirSync(join(work, 'FOLDER.S'));
+after(() => rmSync(work, {recursive: true, force: true}));
 
 // What the view shows for a FILE.txt: byte b as U+00b, lines ended by a line feed, without
 // the extra line end the saved file has.
 const shownText = (saved) => saved.subarray(0, saved.length - 2).toString('latin1').replaceAll('\r\n', '\n');
 const sha256 = (data) => createHash('sha256').update(data).digest('hex');
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-let chromium;
-before(async () => { chromium = await launchChromium(); });
-after(async () => {
-  await chromium?.close();
-  rmSync(work, {recursive: true, force: true});
-});
-
-// The view's text, by its SHA-256 and length (a 20 MiB text is not sent whole); whether
-// it holds any element but its blocks; whether its rows fit in 1024 characters.
-async function viewText(page) {
-  return page.evaluate(async () => {
-    const text = document.getElementById('source-view').textContent;
-    const bytes = Uint8Array.from(text, (c) => c.charCodeAt(0));
+// The view's whole text (its model: most of a long one is not drawn), by SHA-256 and
+// length; the rows drawn, none longer than 1024 characters, none but plain blocks.
+async function viewText(t) {
+  return t.evaluate(async () => {
+    const text = window.z80recodeView.text();
+    const bytes = new Uint8Array(text.length);  // a plain loop: Uint8Array.from takes Chromium minutes
+    for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
     const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
-    // Rows of at most 1024 characters, as the Linux window shows a longer line.
-    let longestRow = 0;
-    for (const block of document.querySelectorAll('#source-view div:not(:has(div))'))
-      for (const row of block.textContent.split('\n')) longestRow = Math.max(longestRow, row.length);
+    const rows = document.getElementById('source-text');
+    const longestRow = Math.max(0, ...Array.from(rows.children, (b) => b.textContent.length));
     return {sha256: Array.from(digest, (b) => b.toString(16).padStart(2, '0')).join(''), length: text.length,
-            markup: document.querySelectorAll('#source-view *:not(div)').length, rowsFit: longestRow <= 1024};
+            markup: rows.querySelectorAll(':scope > * *').length, rowsFit: longestRow <= 1024};
   });
 }
 const expectedView = (saved) => {
   const text = shownText(saved);
   return {sha256: sha256(Buffer.from(text, 'latin1')), length: text.length, markup: 0, rowsFit: true};
 };
+const state = (t) => t.evaluate(() => ({state: document.documentElement.dataset.state,
+  status: document.getElementById('status').textContent}));
+const shownAsFailure = (t) => t.evaluate(() => document.getElementById('status').classList.contains('failed'));
 
-async function setBox(page, selector, ticked) {
-  if (await page.$eval(selector, (box) => box.checked) !== ticked) await page.click(selector);
-  assert.equal(await page.$eval(selector, (box) => box.checked), ticked);
+async function setBox(t, selector, ticked) {
+  if (await t.evaluate((s) => document.querySelector(s).checked, selector) !== ticked) await t.click(selector);
+  assert.equal(await t.evaluate((s) => document.querySelector(s).checked, selector), ticked);
 }
 
-const handled = (page) => page.evaluate(() => Number(document.documentElement.dataset.handled || 0));
-async function untilHandled(page, count) {
-  await page.waitForFunction((n) => Number(document.documentElement.dataset.handled || 0) >= n,
-    {timeout: 200_000, polling: 50}, count);
+const handled = (t) => t.evaluate(() => Number(document.documentElement.dataset.handled || 0));
+async function untilHandled(t, count, timeout = 400_000) {
+  for (const start = Date.now(); await handled(t) < count; await sleep(50))
+    if (Date.now() - start > timeout) throw new Error('the page never finished the drop');
 }
 
-// Drops files on the view (or at another place) and waits until the page has handled it.
-async function drop(t, paths, {at = '#source-view'} = {}) {
-  const before = await handled(t.page);
-  await dragAndDrop(t.cdp, await centreOf(t.page, at), {files: paths});
-  await untilHandled(t.page, before + 1);
+// Drops files on the view and waits until the page has handled it.
+async function drop(t, paths, options) {
+  const before = await handled(t);
+  if (await t.dropFiles(paths, options) === false) throw new Error('this engine cannot drop so');
+  await untilHandled(t, before + 1);
 }
 
-async function downloaded(t, count) {
-  for (let i = 0; i < 400 && t.downloads.filter((d) => d.state === 'completed').length < count; ++i)
-    await new Promise((r) => setTimeout(r, 50));
-  return t.downloads.filter((d) => d.state === 'completed');
+// Whether the download named name holds want's bytes, once it holds as many (WebKit
+// writes a download under its own name as it goes); removed after reading.
+async function downloaded(t, name, want) {
+  const path = join(t.downloadDir, name);
+  for (let i = 0; i < 600 && !t.downloads().includes(name); ++i) await sleep(50);
+  assert.ok(t.downloads().includes(name), `downloaded ${name} (have ${t.downloads().join(', ')})`);
+  for (let i = 0; i < 600 && statSync(path).size < want.length; ++i) await sleep(50);
+  await sleep(100);
+  const bytes = readFileSync(path);
+  rmSync(path);
+  return bytes.equals(want);
 }
 
-function savedBytes(name) {
-  return readFileSync(join(downloadDir, name));
-}
-
-// The page's view of each drag event at the window, after the page's own handlers.
-async function watchDrags(page) {
-  await page.evaluate(() => {
-    window.dragLog = [];
-    for (const type of ['dragenter', 'dragover', 'drop'])
-      window.addEventListener(type, (e) => window.dragLog.push({type, effect: e.dataTransfer.dropEffect,
-        cancelled: e.defaultPrevented}));
-  });
-}
-
-describe('the page opened from a file', () => {
-  let t;
-  before(async () => {
-    t = await openPage(chromium.browser, pathToFileURL(pagePath).href, downloadDir);
-  });
-
-  it('looks like the window: caption, boxes unticked, an empty view, the SIMD128 module', async () => {
-    assert.equal(await t.page.title(), 'dragdrop to recode');
-    assert.equal(await t.page.$eval('h1', (h) => h.textContent), 'dragdrop to recode');
-    const labels = await t.page.$$eval('label', (all) => all.map((l) => l.textContent.trim()));
-    assert.deepEqual(labels, ['Include line numbers', 'AutoSave']);
-    for (const box of ['#line-numbers', '#auto-save']) assert.equal(await t.page.$eval(box, (b) => b.checked), false);
-    assert.equal(await t.page.$eval('#source-view', (v) => v.textContent), '');
-    assert.equal(await t.page.$eval('#source-view', (v) => v.isContentEditable), true);
-    assert.equal(await t.page.evaluate(() => document.documentElement.dataset.kernel), 'simd128');
-  });
-
-  // Each file with both boxes clear, then with both ticked: the view, and the download.
-  for (const name of ['ORDINARY.S', 'EVERYBYTE.S', 'CUTSHORT.S', 'CUTINNUMBER.S', 'EMPTY.S', 'ONELINE.S']) {
-    it(`shows and saves ${name} as z80recode-cli does, with and without line numbers`, async () => {
-      await setBox(t.page, '#line-numbers', false);
-      await setBox(t.page, '#auto-save', false);
-      const saves = t.downloads.length;
-      await drop(t, [pathOf(name)]);
-      assert.deepEqual(await viewText(t.page), expectedView(expected[name].plain));
-      assert.equal(t.downloads.length, saves, 'AutoSave clear: nothing saved');
-
-      await setBox(t.page, '#line-numbers', true);
-      await setBox(t.page, '#auto-save', true);
-      await drop(t, [pathOf(name)]);
-      assert.deepEqual(await viewText(t.page), expectedView(expected[name].numbers));
-      const done = await downloaded(t, saves + 1);
-      assert.equal(done.length, saves + 1);
-      assert.equal(done.at(-1).name, `${name}.txt`);
-      assert.ok(savedBytes(`${name}.txt`).equals(expected[name].numbers), 'saved bytes as z80recode-cli -n');
-      rmSync(join(downloadDir, `${name}.txt`));
-    });
-  }
-
-  it('saves exactly what z80recode-cli writes without line numbers', async () => {
-    await setBox(t.page, '#line-numbers', false);
-    await setBox(t.page, '#auto-save', true);
-    const saves = t.downloads.length;
-    await drop(t, [pathOf('EVERYBYTE.S')]);
-    await downloaded(t, saves + 1);
-    assert.ok(savedBytes('EVERYBYTE.S.txt').equals(expected['EVERYBYTE.S'].plain));
-    rmSync(join(downloadDir, 'EVERYBYTE.S.txt'));
-    await setBox(t.page, '#auto-save', false);
-  });
-
-  it('reads the boxes at the drop: ticking one changes nothing until the next drop', async () => {
-    await setBox(t.page, '#line-numbers', false);
-    await drop(t, [pathOf('ORDINARY.S')]);
-    await setBox(t.page, '#line-numbers', true);
-    await new Promise((r) => setTimeout(r, 300));
-    assert.deepEqual(await viewText(t.page), expectedView(expected['ORDINARY.S'].plain));
-    await setBox(t.page, '#line-numbers', false);
-  });
-
-  it('replaces the whole view, edits included, at a second drop', async () => {
-    await drop(t, [pathOf('ORDINARY.S')]);
-    await t.page.click('#source-view');
-    await t.page.keyboard.type('typed by hand');
-    assert.match(await t.page.$eval('#source-view', (v) => v.textContent), /typed by hand/);
-    await drop(t, [pathOf('SECOND.S')]);
-    assert.deepEqual(await viewText(t.page), expectedView(expected['SECOND.S'].plain));
-  });
-
-  it('decodes only the first of several files', async () => {
-    await setBox(t.page, '#auto-save', true);
-    const saves = t.downloads.length;
-    await drop(t, [pathOf('SECOND.S'), pathOf('ORDINARY.S')]);
-    assert.deepEqual(await viewText(t.page), expectedView(expected['SECOND.S'].plain));
-    await downloaded(t, saves + 1);
-    await new Promise((r) => setTimeout(r, 300));
-    assert.deepEqual(t.downloads.slice(saves).map((d) => d.name), ['SECOND.S.txt']);
-    await setBox(t.page, '#auto-save', false);
-  });
-
-  it('leaves the view as it was when the file cannot be read (a folder)', async () => {
-    await drop(t, [pathOf('SECOND.S')]);
-    await setBox(t.page, '#auto-save', true);
-    const saves = t.downloads.length;
-    await drop(t, [pathOf('FOLDER.S')]);
-    assert.equal(await t.page.evaluate(() => document.documentElement.dataset.state), 'unchanged');
-    assert.deepEqual(await viewText(t.page), expectedView(expected['SECOND.S'].plain));
-    assert.equal(t.downloads.length, saves);
-    await setBox(t.page, '#auto-save', false);
-  });
-
-  it('refuses dragged text and files dropped beside the view', async () => {
-    await drop(t, [pathOf('SECOND.S')]);
-    await watchDrags(t.page);
-    const before = await handled(t.page);
-    const cases = [
-      {at: '#source-view', data: {items: [{mimeType: 'text/plain', data: 'dragged text'}]}},
-      {at: 'h1', data: {files: [pathOf('ORDINARY.S')]}},
-      {at: 'label', data: {files: [pathOf('ORDINARY.S')]}},
-      {at: '.note', data: {files: [pathOf('ORDINARY.S')]}},
-      // A source that offers the file for moving only.
-      {at: '#source-view', data: {files: [pathOf('ORDINARY.S')]}, mask: 16},
-    ];
-    for (const {at, data, mask} of cases) {
-      await t.page.evaluate(() => { window.dragLog = []; });
-      await dragAndDrop(t.cdp, await centreOf(t.page, at), data, {mask});
-      await new Promise((r) => setTimeout(r, 200));
-      const log = await t.page.evaluate(() => window.dragLog);
-      assert.ok(log.length >= 2, `drag events seen over ${at}`);
-      for (const event of log) assert.equal(event.effect, 'none', `${event.type} over ${at}`);
-      assert.ok(!log.some((e) => e.type === 'drop'), `no drop over ${at}`);
-    }
-    assert.equal(await handled(t.page), before);
-    assert.deepEqual(await viewText(t.page), expectedView(expected['SECOND.S'].plain));
-    // A file over the view is a copy.
-    await t.page.evaluate(() => { window.dragLog = []; });
-    await drop(t, [pathOf('ORDINARY.S')]);
-    const log = await t.page.evaluate(() => window.dragLog);
-    assert.deepEqual([...new Set(log.map((e) => `${e.type} ${e.effect}`))], ['dragenter copy', 'dragover copy', 'drop copy']);
-  });
-
-  it('decodes a file chosen with the button as a drop', async () => {
-    const [chooser] = await Promise.all([t.page.waitForFileChooser(), t.page.click('#choose')]);
-    const before = await handled(t.page);
-    await chooser.accept([pathOf('EVERYBYTE.S')]);
-    await untilHandled(t.page, before + 1);
-    assert.deepEqual(await viewText(t.page), expectedView(expected['EVERYBYTE.S'].plain));
-  });
-
-  // Drops a large file with AutoSave ticked, clicking a box meanwhile; prints the worst gap
-  // between two turns of the page's event loop and how long the clicks took to be
-  // answered; checks the text shown and saved.
-  async function fillWhileClicking(name) {
-    await setBox(t.page, '#line-numbers', false);
-    await setBox(t.page, '#auto-save', true);
-    const saves = t.downloads.length;
-    await t.page.evaluate(() => {
-      window.gaps = {worst: 0, last: performance.now()};
-      window.gapTimer = setInterval(() => {
-        const now = performance.now();
-        window.gaps.worst = Math.max(window.gaps.worst, now - window.gaps.last);
-        window.gaps.last = now;
-      }, 5);
-    });
-    const started = performance.now();
-    const before = await handled(t.page);
-    await dragAndDrop(t.cdp, await centreOf(t.page, '#source-view'), {files: [pathOf(name)]});
-    // A click is pressing and releasing the mouse button; each call returns once the
-    // page has handled the event. Ten clicks a second, as fast as a hand clicks: a flood
-    // of input would starve the timer that measures the gaps.
-    const box = await centreOf(t.page, '#line-numbers');
-    let worstClick = 0, clicks = 0;
-    while (await handled(t.page) === before) {
-      const clickStart = performance.now();
-      for (const type of ['mousePressed', 'mouseReleased'])
-        await t.cdp.send('Input.dispatchMouseEvent', {type, ...box, button: 'left', clickCount: 1});
-      worstClick = Math.max(worstClick, performance.now() - clickStart);
-      ++clicks;
-      await new Promise((r) => setTimeout(r, 100));
-    }
-    const fillMs = performance.now() - started;
-    const worstGap = await t.page.evaluate(() => { clearInterval(window.gapTimer); return window.gaps.worst; });
-    console.log(`${name} (${(sources[name].length / 1e6).toFixed(1)} MB, text ` +
-                `${(expected[name].plain.length / 1e6).toFixed(1)} MB): shown in ${fillMs.toFixed(0)} ms; ` +
-                `worst event-loop gap ${worstGap.toFixed(1)} ms; slowest of ${clicks} clicks answered in ` +
-                `${worstClick.toFixed(1)} ms`);
-    await setBox(t.page, '#line-numbers', false);
-    assert.deepEqual(await viewText(t.page), expectedView(expected[name].plain));
-    await downloaded(t, saves + 1);
-    assert.ok(savedBytes(`${name}.txt`).equals(expected[name].plain));
-    rmSync(join(downloadDir, `${name}.txt`));
-    await setBox(t.page, '#auto-save', false);
-  }
-
-  it('fills 20 MiB in steps, answering all the while; a new drop replaces the fill', async () => {
-    await fillWhileClicking('BIG.S');
-    await fillWhileClicking('ONELINE20.S');
-
-    // A drop while the big one fills: only the second file is shown, and stays.
-    const now = await handled(t.page);
-    await dragAndDrop(t.cdp, await centreOf(t.page, '#source-view'), {files: [pathOf('BIG.S')]});
-    await t.page.waitForFunction(() => document.getElementById('source-view').childElementCount > 3);
-    await drop(t, [pathOf('SECOND.S')]);
-    await new Promise((r) => setTimeout(r, 1000));
-    assert.equal(await handled(t.page), now + 1, 'the replaced fill never ends');
-    assert.deepEqual(await viewText(t.page), expectedView(expected['SECOND.S'].plain));
-  });
-
-  // A line longer than a row is shown in rows; a copy gives it back whole, from a
-  // selection of everything and from one that starts and ends inside rows.
-  it('copies the exact characters of the text, long lines whole', async () => {
-    await setBox(t.page, '#line-numbers', true);
-    await drop(t, [pathOf('ONELINE.S')]);
-    const text = shownText(expected['ONELINE.S'].numbers);
-    const copies = await t.page.evaluate(async () => {
-      const view = document.getElementById('source-view');
-      const copied = [];
-      document.addEventListener('copy', (event) => copied.push(event.clipboardData.getData('text/plain')));
-      const select = (range) => {
-        document.getSelection().removeAllRanges();
-        document.getSelection().addRange(range);
-        document.execCommand('copy');
-      };
-      const all = document.createRange();
-      all.selectNodeContents(view);
-      select(all);
-      // From 100 characters into the first row to 100 into the third.
-      const rows = [...view.querySelectorAll('div:not(:has(div))')].slice(0, 3).map((b) => b.firstChild);
-      const part = document.createRange();
-      part.setStart(rows[0], 100);
-      part.setEnd(rows[2], 100);
-      select(part);
-      const hash = async (s) => Array.from(new Uint8Array(await crypto.subtle.digest('SHA-256',
-        Uint8Array.from(s, (c) => c.charCodeAt(0)))), (b) => b.toString(16).padStart(2, '0')).join('');
-      return {all: await hash(copied[0]), allLength: copied[0].length, part: copied[1],
-              rowLengths: rows.map((r) => r.data.length)};
-    });
-    assert.deepEqual(copies.rowLengths, [1024, 1024, 1024], 'the line is shown in rows');
-    assert.equal(copies.allLength, text.length);
-    assert.equal(copies.all, sha256(Buffer.from(text, 'latin1')));
-    assert.equal(copies.part, text.slice(100, 2048 + 100));
-  });
-
-  it('makes no request but for the page itself, and breaks none of its own rules', async () => {
-    if (shotPath) {
-      await t.page.setViewport({width: 640, height: 420});
-      await setBox(t.page, '#line-numbers', true);
-      await drop(t, [pathOf('DEMO.S')]);
-      assert.deepEqual(await viewText(t.page), expectedView(expected['DEMO.S'].numbers));
-      await t.page.screenshot({path: shotPath});
-    }
-    const outside = t.requests.filter((url) => !url.startsWith('file:') && !url.startsWith('blob:'));
-    assert.deepEqual(outside, []);
-    assert.deepEqual(t.requests.filter((url) => url.startsWith('file:')), [pathToFileURL(pagePath).href]);
-    assert.deepEqual(t.errors, []);
-  });
+// Drops a large file with AutoSave ticked, clicking a box meanwhile; prints the worst gap
+// between two turns of the page's event loop and the fill time; checks what was shown.
+// The page's event loop watched: the worst gap between two turns of a 5 ms timer, and how
+// many gaps were over the budget of 60 ms.
+const watchGaps = (t) => t.evaluate(() => {
+  window.gaps = {worst: 0, over: 0, last: performance.now()};
+  window.gapTimer = setInterval(() => {
+    const now = performance.now();
+    window.gaps.worst = Math.max(window.gaps.worst, now - window.gaps.last);
+    if (now - window.gaps.last > 60) ++window.gaps.over;
+    window.gaps.last = now;
+  }, 5);
 });
+const gapsSeen = (t) => t.evaluate(() => { clearInterval(window.gapTimer); return window.gaps; });
 
-describe('the page from a web server, with the plain module', () => {
-  let server, served = [], t;
-  before(async () => {
-    server = createServer((request, response) => {
-      served.push(request.url);
-      if (request.url.split(/[?#]/)[0] !== '/z80recode.html') return response.writeHead(404).end();
-      response.writeHead(200, {'content-type': 'text/html; charset=utf-8'}).end(readFileSync(pagePath));
+async function fillWhileClicking(t, name, {autoSave = true} = {}) {
+  await setBox(t, '#line-numbers', false);
+  await setBox(t, '#auto-save', autoSave);
+  await watchGaps(t);
+  const started = performance.now();
+  const before = await handled(t);
+  await t.dropFiles([pathOf(name)]);
+  let clicks = 0;
+  while (await handled(t) === before) {  // ten clicks a second, as fast as a hand clicks
+    await t.click('#line-numbers');
+    ++clicks;
+    await sleep(100);
+  }
+  const fillMs = performance.now() - started;
+  const gaps = await gapsSeen(t);
+  console.log(`${t.engine}: ${name} (${(sources[name].length / 1e6).toFixed(1)} MB, text ` +
+              `${(expected[name].plain.length / 1e6).toFixed(1)} MB): shown in ${fillMs.toFixed(0)} ms; ` +
+              `worst event-loop gap ${gaps.worst.toFixed(1)} ms, ${gaps.over} over 60 ms; ${clicks} clicks`);
+  await setBox(t, '#line-numbers', false);
+  assert.deepEqual(await viewText(t), expectedView(expected[name].plain));
+  if (autoSave) assert.ok(await downloaded(t, `${name}.txt`, expected[name].plain));
+  await setBox(t, '#auto-save', false);
+  return {fillMs, gaps};
+}
+
+// The last line of the text is in sight, drawn once, after Ctrl+End and after the scroll
+// bar is taken to its end; the first again after Ctrl+Home.
+async function lastLineReachable(t, name) {
+  const lines = shownText(expected[name].plain).split('\n');
+  // The rows of a line longer than 1024 characters: the last ends it, the first begins it.
+  const lastLine = lines.at(-2);
+  const last = lastLine.slice(Math.max(0, Math.ceil(lastLine.length / 1024) - 1) * 1024), first = lines[0].slice(0, 1024);
+  const inSight = (chars) => t.evaluate((c) => {
+    const view = document.getElementById('source-view').getBoundingClientRect();
+    const hits = Array.from(document.querySelectorAll('#source-text > div')).filter((b) => b.textContent === c);
+    return hits.map((b) => {
+      const box = b.getBoundingClientRect();
+      return box.top >= view.top - 1 && box.bottom <= view.bottom + 1;
     });
-    await new Promise((r) => server.listen(0, '127.0.0.1', r));
-    const url = `http://127.0.0.1:${server.address().port}/z80recode.html#scalar`;
-    t = await openPage(chromium.browser, url, downloadDir);
+  }, chars);
+  await t.click('#source-view');
+  await t.key('Control', 'End');
+  await sleep(300);
+  assert.deepEqual(await inSight(last), [true], 'Ctrl+End: the last line, once, in sight');
+  await t.key('Control', 'Home');
+  await sleep(300);
+  assert.deepEqual((await inSight(first)).filter(Boolean).length >= 1, true, 'Ctrl+Home: the first line');
+  await t.evaluate(() => {  // the scroll bar's thumb taken to the end
+    const view = document.getElementById('source-view');
+    view.scrollTop = view.scrollHeight;
   });
-  after(() => server?.close());
+  await sleep(300);
+  assert.deepEqual(await inSight(last), [true], 'scroll bar at its end: the last line, once, in sight');
+  // Halfway along the scroll bar: the middle of the text, each row drawn once.
+  const middle = await t.evaluate(() => {
+    const view = document.getElementById('source-view');
+    view.scrollTop = (view.scrollHeight - view.clientHeight) / 2;
+    return new Promise((r) => requestAnimationFrame(() => r(document.querySelectorAll('#source-text > div').length)));
+  });
+  assert.ok(middle > 10 && middle < 400, `rows drawn: ${middle}`);
+}
 
-  it('shows every file as z80recode-cli writes it', async () => {
-    assert.equal(await t.page.evaluate(() => document.documentElement.dataset.kernel), 'scalar');
-    for (const name of ['DEMO.S', 'ORDINARY.S', 'EVERYBYTE.S', 'CUTSHORT.S', 'CUTINNUMBER.S', 'EMPTY.S', 'ONELINE.S']) {
-      for (const numbers of [false, true]) {
-        await setBox(t.page, '#line-numbers', numbers);
-        await drop(t, [pathOf(name)]);
-        assert.deepEqual(await viewText(t.page), expectedView(expected[name][numbers ? 'numbers' : 'plain']), name);
+for (const engineName of kEngines) {
+  describe(`${engineName}`, () => {
+    let engine, downloadDir;
+    before(async () => {
+      const absent = missing(engineName);
+      if (absent) throw new Error(`${absent} is missing: run scripts/install-deps.sh web`);
+      downloadDir = freshDir(`z80recode-downloads-${engineName}-`);
+      engine = await launch(engineName, downloadDir);
+    });
+    after(async () => {
+      await engine?.close();
+      if (downloadDir) removeDir(downloadDir);
+    });
+
+    describe('the page opened from a file', () => {
+      let t;
+      before(async () => {
+        t = await engine.open(pathToFileURL(pagePath).href);
+        Object.assign(t, {engine: engineName, downloadDir});
+        console.log(`${engineName}: drops are ${t.dropKind}`);
+      });
+      beforeEach(() => t.tidy?.());
+
+      it('looks like the window, with a status line and buttons of 24 px at least', async () => {
+        const look = await t.evaluate(() => ({
+          title: document.title, h1: document.querySelector('h1').textContent,
+          labels: Array.from(document.querySelectorAll('label'), (l) => l.textContent.trim()),
+          boxes: Array.from(document.querySelectorAll('input[type=checkbox]'), (b) => b.checked),
+          text: window.z80recodeView.text(), editable: document.getElementById('source-text').isContentEditable,
+          kernel: document.documentElement.dataset.kernel,
+          buttons: Array.from(document.querySelectorAll('button'), (b) => [b.textContent, b.getBoundingClientRect().height >= 24]),
+          save: document.getElementById('save').disabled,
+          live: [document.getElementById('status').getAttribute('role'), document.getElementById('status').getAttribute('aria-live')],
+        }));
+        assert.deepEqual(look, {title: 'dragdrop to recode', h1: 'dragdrop to recode',
+          labels: ['Include line numbers', 'AutoSave'], boxes: [false, false], text: '', editable: true,
+          kernel: 'simd128', buttons: [['Choose file', true], ['Save', true]], save: true, live: ['status', 'polite']});
+      });
+
+      // Each file with both boxes clear, then with both ticked: the view, the download.
+      for (const name of ['ORDINARY.S', 'EVERYBYTE.S', 'CUTSHORT.S', 'CUTINNUMBER.S', 'EMPTY.S', 'ONELINE.S']) {
+        it(`shows and saves ${name} as z80recode-cli does, with and without line numbers`, async () => {
+          await setBox(t, '#line-numbers', false);
+          await setBox(t, '#auto-save', false);
+                    await drop(t, [pathOf(name)]);
+          assert.deepEqual(await viewText(t), expectedView(expected[name].plain));
+          const lines = expected[name].plain.toString('latin1').split('\r\n').length - 2;
+          assert.equal((await state(t)).status, `${name}: ${sources[name].length.toLocaleString('en')} byte` +
+            `${sources[name].length === 1 ? '' : 's'}, ${lines.toLocaleString('en')} line${lines === 1 ? '' : 's'}, done.`);
+          await sleep(200);
+          assert.ok(!(await state(t)).status.includes('Saved'), 'AutoSave clear: nothing saved');
+
+          await setBox(t, '#line-numbers', true);
+          await setBox(t, '#auto-save', true);
+          await drop(t, [pathOf(name)]);
+          assert.deepEqual(await viewText(t), expectedView(expected[name].numbers));
+          assert.ok(await downloaded(t, `${name}.txt`, expected[name].numbers), 'saved as z80recode-cli -n');
+          assert.match((await state(t)).status, new RegExp(`done\\. Saved ${name.replace('.', '\\.')}\\.txt\\.$`));
+        });
       }
-    }
-  });
 
-  it('asks the server for the page alone', async () => {
-    assert.deepEqual(served, ['/z80recode.html']);
-    assert.deepEqual(t.requests.filter((url) => !url.startsWith('blob:')), [t.page.url().split('#')[0]]);
-    assert.deepEqual(t.errors, []);
+      it('saves exactly what z80recode-cli writes without line numbers', async () => {
+        await setBox(t, '#line-numbers', false);
+        await setBox(t, '#auto-save', true);
+        await drop(t, [pathOf('EVERYBYTE.S')]);
+        assert.ok(await downloaded(t, 'EVERYBYTE.S.txt', expected['EVERYBYTE.S'].plain));
+        await setBox(t, '#auto-save', false);
+      });
+
+      it('reads the boxes at the drop: ticking one changes nothing until the next drop', async () => {
+        await setBox(t, '#line-numbers', false);
+        await drop(t, [pathOf('ORDINARY.S')]);
+        await setBox(t, '#line-numbers', true);
+        await sleep(300);
+        assert.deepEqual(await viewText(t), expectedView(expected['ORDINARY.S'].plain));
+        await setBox(t, '#line-numbers', false);
+      });
+
+      it('replaces the whole view, edits included, at a second drop; Save writes the decode, not the edits', async () => {
+        await drop(t, [pathOf('ORDINARY.S')]);
+        await t.click('#source-view');
+        await t.key('Control', 'Home');
+        await t.type('typed by hand');
+        assert.match(await t.evaluate(() => window.z80recodeView.text()), /^typed by hand/);
+        await t.click('#save');
+        assert.ok(await downloaded(t, 'ORDINARY.S.txt', expected['ORDINARY.S'].plain));
+        await drop(t, [pathOf('SECOND.S')]);
+        assert.deepEqual(await viewText(t), expectedView(expected['SECOND.S'].plain));
+      });
+
+      it('decodes only the first of several files', async () => {
+        await setBox(t, '#auto-save', true);
+        await drop(t, [pathOf('SECOND.S'), pathOf('ORDINARY.S')]);
+        assert.deepEqual(await viewText(t), expectedView(expected['SECOND.S'].plain));
+        assert.ok(await downloaded(t, 'SECOND.S.txt', expected['SECOND.S'].plain));
+        await sleep(300);
+        assert.ok(!t.downloads().includes('ORDINARY.S.txt'));
+        await setBox(t, '#auto-save', false);
+      });
+
+      it('says a folder is not a file, and leaves the view as it was', async (c) => {
+        if (engineName !== 'chromium') return c.skip(`${engineName}'s driver cannot hand the page a folder`);
+        await drop(t, [pathOf('SECOND.S')]);
+        await setBox(t, '#auto-save', true);
+        await drop(t, [pathOf('FOLDER.S')]);
+        assert.deepEqual(await state(t), {state: 'unchanged', status: 'FOLDER.S is a folder, not a file. The view is unchanged.'});
+        assert.deepEqual(await viewText(t), expectedView(expected['SECOND.S'].plain));
+        await sleep(300);
+        assert.ok(!t.downloads().includes('FOLDER.S.txt'));
+        await setBox(t, '#auto-save', false);
+      });
+
+      // The file, last changed an hour ago, shrinks once its first text is on show: long
+      // before a read of 64 MiB can end in any engine, so the change always comes in the
+      // middle of the read. (WebKit sees a change by the file's time, to the second.)
+      it('says so when the file changes while it is read, and leaves the view as it was', async () => {
+        const name = 'CHANGING.S';
+        writeFileSync(pathOf(name), bigSource(64 << 20));
+        const anHourAgo = Date.now() / 1000 - 3600;
+        utimesSync(pathOf(name), anHourAgo, anHourAgo);
+        await drop(t, [pathOf('SECOND.S')]);
+        await setBox(t, '#auto-save', true);
+        const before = await handled(t);
+        await t.dropFiles([pathOf(name)]);
+        for (let i = 0; i < 2000 && await t.evaluate(() => window.z80recodeView.rows()) < 1000; ++i) await sleep(2);
+        truncateSync(pathOf(name), 1 << 20);
+        await untilHandled(t, before + 1);
+        rmSync(pathOf(name));
+        const {state: settled, status} = await state(t);
+        await setBox(t, '#auto-save', false);
+        assert.equal(settled, 'unchanged', `the read ended before the file changed: ${status}`);
+        assert.match(status, /^CHANGING\.S could not be read to its end: .+\. The view is unchanged; nothing was saved\.$/);
+        console.log(`${engineName}: ${status}`);
+        assert.ok(await shownAsFailure(t));
+        assert.deepEqual(await viewText(t), expectedView(expected['SECOND.S'].plain));
+        await sleep(300);
+        assert.ok(!t.downloads().includes(`${name}.txt`));
+      });
+
+      // A FILE.txt larger than the browser downloads whole (here the page's limit lowered
+      // to 100 bytes) is not handed to it, by AutoSave nor by Save; the line says why and
+      // what to use instead, and the text stays on show.
+      it('says a text too large for a download was not saved, and to use z80recode-cli', async () => {
+        const limit = await t.evaluate(() => window.z80recodeView.downloadLimit);
+        await t.evaluate(() => { window.z80recodeView.downloadLimit = 100; });
+        await setBox(t, '#auto-save', true);
+        await drop(t, [pathOf('ORDINARY.S')]);
+        const refusal = `done. ORDINARY.S.txt (${expected['ORDINARY.S'].plain.length.toLocaleString('en')} bytes) ` +
+          'is larger than this browser downloads whole (100 bytes), so it was not saved: use z80recode-cli ORDINARY.S.';
+        const {state: settled, status} = await state(t);
+        assert.equal(settled, 'shown');
+        assert.ok(status.endsWith(refusal), status);
+        assert.ok(await shownAsFailure(t));
+        assert.deepEqual(await viewText(t), expectedView(expected['ORDINARY.S'].plain));
+        await t.click('#save');
+        assert.ok((await state(t)).status.endsWith(refusal));
+        await sleep(300);
+        assert.ok(!t.downloads().includes('ORDINARY.S.txt'));
+        await setBox(t, '#auto-save', false);
+        await t.evaluate((bytes) => { window.z80recodeView.downloadLimit = bytes; }, limit);
+      });
+
+      // A name a browser would change is changed by the page, which says to what.
+      for (const [name, saved] of [['.HIDDEN.S', '_HIDDEN.S.txt'], [' BLANK.S', '_BLANK.S.txt'],
+        ['TAB\tNAME.S', 'TAB_NAME.S.txt'], [`${'L'.repeat(240)}.S`, `${'L'.repeat(236)}.txt`]]) {
+        it(`saves ${JSON.stringify(name.slice(0, 12))}… as ${saved.slice(0, 12)}… and says so`, async () => {
+          await setBox(t, '#auto-save', true);
+          await drop(t, [pathOf(name)]);
+          assert.ok(await downloaded(t, saved, expected[name].plain));
+          assert.ok((await state(t)).status.endsWith(` Saved as ${saved}.`), (await state(t)).status);
+          assert.ok(!await shownAsFailure(t));
+          await setBox(t, '#auto-save', false);
+        });
+      }
+
+      it('refuses dragged text and files dropped beside the view; lights the view up for a file', async (c) => {
+        if (engineName !== 'chromium') return c.skip(`${engineName}'s driver has no drag from outside the browser`);
+        const {page} = t;
+        await drop(t, [pathOf('SECOND.S')]);
+        await page.evaluate(() => {
+          window.dragLog = [];
+          for (const type of ['dragenter', 'dragover', 'drop'])
+            window.addEventListener(type, (e) => window.dragLog.push({type, effect: e.dataTransfer.dropEffect,
+              lit: document.getElementById('source-view').classList.contains('drop-target')}));
+        });
+        const before = await handled(t);
+        for (const [at, data, mask] of [['#source-view', 'text'], ['h1'], ['label'], ['.note'], ['#status'], ['#source-view', null, 16]]) {
+          await page.evaluate(() => { window.dragLog = []; });
+          if (data === 'text') await t.dragText('dragged text', at);
+          else await t.dropFiles([pathOf('ORDINARY.S')], {at, mask});
+          await sleep(200);
+          const log = await page.evaluate(() => window.dragLog);
+          assert.ok(log.length >= 2, `drag events seen over ${at}`);
+          for (const event of log) assert.deepEqual([event.effect, event.lit], ['none', false], `${event.type} over ${at}`);
+          assert.ok(!log.some((e) => e.type === 'drop'), `no drop over ${at}`);
+        }
+        assert.equal(await handled(t), before);
+        assert.deepEqual(await viewText(t), expectedView(expected['SECOND.S'].plain));
+        await page.evaluate(() => { window.dragLog = []; });
+        await drop(t, [pathOf('ORDINARY.S')]);
+        const log = await page.evaluate(() => window.dragLog);
+        assert.deepEqual([...new Set(log.map((e) => `${e.type} ${e.effect} ${e.lit}`))],
+          ['dragenter copy true', 'dragover copy true', 'drop copy false']);
+        assert.equal(await page.evaluate(() => document.getElementById('source-view').classList.contains('drop-target')), false);
+      });
+
+      it('decodes a file chosen with the button as a drop', async () => {
+        const before = await handled(t);
+        await t.chooseFile(pathOf('EVERYBYTE.S'));
+        await untilHandled(t, before + 1);
+        assert.deepEqual(await viewText(t), expectedView(expected['EVERYBYTE.S'].plain));
+      });
+
+      it('fills 20 MiB answering all the while, every line reachable; a new drop replaces the fill', async () => {
+        const {gaps} = await fillWhileClicking(t, 'BIG.S');
+        assert.ok(gaps.worst < 1000, 'the page answered');
+        await lastLineReachable(t, 'BIG.S');
+        await fillWhileClicking(t, 'ONELINE20.S');
+        await lastLineReachable(t, 'ONELINE20.S');
+
+        const now = await handled(t);
+        await t.dropFiles([pathOf('BIG.S')]);
+        for (let i = 0; i < 400 && await t.evaluate(() => window.z80recodeView.rows()) < 1000; ++i) await sleep(5);
+        await drop(t, [pathOf('SECOND.S')]);
+        await sleep(1000);
+        assert.equal(await handled(t), now + 1, 'the replaced fill never ends');
+        assert.deepEqual(await viewText(t), expectedView(expected['SECOND.S'].plain));
+      });
+
+      if (kBigMiB) {
+        it(`fills ${kBigMiB} MiB, every line reachable, Ctrl+A and Ctrl+C copy it whole (slow)`, async () => {
+          await fillWhileClicking(t, 'HUGE.S', {autoSave: false});
+          await lastLineReachable(t, 'HUGE.S');
+          const text = shownText(expected['HUGE.S'].plain);
+          assert.deepEqual(await copyAllToClipboard(t, text.length), sha256(Buffer.from(text, 'utf8')));
+          await t.click('#save');
+          assert.ok(await downloaded(t, 'HUGE.S.txt', expected['HUGE.S'].plain));
+          await drop(t, [pathOf('SECOND.S')]);  // lets the big text go
+        });
+      }
+
+      // A line longer than a row is shown in rows; a copy gives it back whole, from Ctrl+A
+      // and Ctrl+C (the clipboard read back) and from a selection that starts and ends
+      // inside rows.
+      it('copies the exact characters of the text, long lines whole', async () => {
+        await setBox(t, '#line-numbers', true);
+        await drop(t, [pathOf('ONELINE.S')]);
+        const text = shownText(expected['ONELINE.S'].numbers);
+        assert.equal(await copyAllToClipboard(t, text.length), sha256(Buffer.from(text, 'utf8')));
+        const part = await t.evaluate(() => {
+          const rows = Array.from(document.querySelectorAll('#source-text > div')).slice(0, 3).map((b) => b.firstChild);
+          const range = document.createRange();
+          range.setStart(rows[0], 100);
+          range.setEnd(rows[2], 100);
+          document.getSelection().removeAllRanges();
+          document.getSelection().addRange(range);
+          const event = new ClipboardEvent('copy', {clipboardData: new DataTransfer(), bubbles: true, cancelable: true});
+          rows[0].parentNode.dispatchEvent(event);
+          return {part: event.clipboardData.getData('text/plain'), rowLengths: rows.map((r) => r.data.length)};
+        });
+        assert.deepEqual(part.rowLengths, [1024, 1024, 1024], 'the line is shown in rows');
+        assert.equal(part.part, text.slice(100, 2048 + 100));
+        await setBox(t, '#line-numbers', false);
+        // A short text is copied at once, every byte value as its character.
+        await drop(t, [pathOf('EVERYBYTE.S')]);
+        const short = shownText(expected['EVERYBYTE.S'].plain);
+        assert.deepEqual(await copyAll(t), {length: short.length, sha256: sha256(Buffer.from(short, 'latin1'))});
+      });
+
+      it('makes no request but for the page itself, and breaks none of its own rules', async () => {
+        if (shotPath) {
+          await t.setViewport(640, 420);
+          await setBox(t, '#line-numbers', true);
+          await drop(t, [pathOf('DEMO.S')]);
+          assert.deepEqual(await viewText(t), expectedView(expected['DEMO.S'].numbers));
+          await t.screenshot(shotPath.replace(/\.png$/, `-${engineName}.png`));
+        }
+        if (t.requests) {
+          assert.deepEqual(t.requests.filter((url) => !url.startsWith('blob:') && !url.startsWith('data:')),
+            engineName === 'chromium' ? [pathToFileURL(pagePath).href] : t.requests.filter((u) => u.startsWith('file:')));
+          assert.ok(t.requests.every((url) => /^(file|blob|data):/.test(url)), t.requests.join(' '));
+        }
+        await t.takeErrors?.();
+        assert.deepEqual(t.errors, []);
+      });
+    });
+
+    describe('the page from a web server, with the plain module', () => {
+      let server, served = [], t;
+      before(async () => {
+        server = createServer((request, response) => {
+          served.push(request.url);
+          if (request.url.split(/[?#]/)[0] !== '/z80recode.html') return response.writeHead(404).end();
+          response.writeHead(200, {'content-type': 'text/html; charset=utf-8'}).end(readFileSync(pagePath));
+        });
+        await new Promise((r) => server.listen(0, '127.0.0.1', r));
+        t = await engine.open(`http://127.0.0.1:${server.address().port}/z80recode.html#scalar`);
+        Object.assign(t, {engine: engineName, downloadDir});
+      });
+      after(() => server?.close());
+
+      it('shows every file as z80recode-cli writes it', async () => {
+        assert.equal(await t.evaluate(() => document.documentElement.dataset.kernel), 'scalar');
+        for (const name of ['DEMO.S', 'ORDINARY.S', 'EVERYBYTE.S', 'CUTSHORT.S', 'CUTINNUMBER.S', 'EMPTY.S', 'ONELINE.S']) {
+          for (const numbers of [false, true]) {
+            await setBox(t, '#line-numbers', numbers);
+            await drop(t, [pathOf(name)]);
+            assert.deepEqual(await viewText(t), expectedView(expected[name][numbers ? 'numbers' : 'plain']), name);
+          }
+        }
+        await setBox(t, '#auto-save', true);
+        await drop(t, [pathOf('EVERYBYTE.S')]);
+        assert.ok(await downloaded(t, 'EVERYBYTE.S.txt', expected['EVERYBYTE.S'].numbers));
+        await setBox(t, '#auto-save', false);
+      });
+
+      it('asks the server for the page alone', async () => {
+        assert.deepEqual(served, ['/z80recode.html']);
+        if (t.requests) {
+          assert.deepEqual(t.requests.filter((url) => !/^(blob|data):/.test(url)).map((url) => url.split('#')[0]),
+            [(await t.url()).split('#')[0]]);
+        }
+        await t.takeErrors?.();
+        assert.deepEqual(t.errors, []);
+      });
+    });
   });
-});
+}
+
+// Ctrl+A, then a copy: the length and SHA-256 of what it gave.
+async function copyAll(t) {
+  await t.click('#source-view');
+  await t.key('Control', 'a');
+  const {copyMs, ...copied} = await t.evaluate(async () => {
+    const event = new ClipboardEvent('copy', {clipboardData: new DataTransfer(), bubbles: true, cancelable: true});
+    const started = performance.now();
+    document.getElementById('source-text').dispatchEvent(event);
+    const copyMs = performance.now() - started;
+    const text = event.clipboardData.getData('text/plain');
+    const bytes = new Uint8Array(text.length);  // a plain loop: Uint8Array.from takes Chromium minutes
+    for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
+    const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
+    return {length: text.length, sha256: Array.from(digest, (b) => b.toString(16).padStart(2, '0')).join(''), copyMs};
+  });
+  console.log(`${t.engine}: Ctrl+A and copy of ${copied.length.toLocaleString('en')} characters: ` +
+              `${copyMs.toFixed(0)} ms on the page's thread`);
+  return copied;
+}
+
+// Ctrl+A and Ctrl+C pressed for real, the page's event loop watched until the status line
+// says the copy ended; the SHA-256 of the clipboard's text, as UTF-8, read back.
+async function copyAllToClipboard(t, length) {
+  await t.click('#source-view');
+  await t.key('Control', 'a');
+  await watchGaps(t);
+  const started = performance.now();
+  await t.key('Control', 'c');
+  let status;
+  for (let i = 0; i < 2400 && !/^(Copied|The whole text could not)/.test(status = (await state(t)).status); ++i) await sleep(50);
+  const copyMs = performance.now() - started;
+  const gaps = await gapsSeen(t);
+  console.log(`${t.engine}: Ctrl+A and Ctrl+C of ${length.toLocaleString('en')} characters: on the clipboard in ` +
+              `${copyMs.toFixed(0)} ms; worst event-loop gap ${gaps.worst.toFixed(1)} ms, ${gaps.over} over 60 ms`);
+  assert.equal(status, `Copied the whole text: ${length.toLocaleString('en')} characters.`);
+  await t.click('h1');  // a reading of the clipboard needs a fresh click in Firefox
+  return t.evaluate(async () => {
+    const bytes = new TextEncoder().encode(await navigator.clipboard.readText());
+    const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
+    return Array.from(digest, (b) => b.toString(16).padStart(2, '0')).join('');
+  });
+}

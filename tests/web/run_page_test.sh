@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs the page's tests in Chromium against the native batch converter's output.
+# Runs the page's tests in Chromium, Firefox and WebKitGTK against the native batch
+# converter's output. Z80_ENGINES picks engines, Z80_BIG_MIB the long text's size (0: none).
 # usage: run_page_test.sh PAGE NATIVE_CLI SCREENSHOT
 set -u
 page=$1 cli=$2 shot=$3

@@ -1,22 +1,49 @@
-
-// Decodes one file in the decoder's WebAssembly module, slice by slice, and sends the
-// text to the page as it comes, in whole lines. A worker serves one file: the page ends
-// it when another is dropped.
+// Decodes one file in the decoder's WebAssembly module, slice by slice, and hands the
+// text to the page as it comes: pieces of the decoded bytes that begin and end at row
+// starts, with their rows counted here, off the page's thread. A worker serves one file:
+// the page ends it when another is dropped.
 'use strict';
 
 const kSlice = 1 << 20;  // bytes of the file read and decoded at a time
-const kLongLine = 64 * 1024;  // characters of a line still to be ended sent on anyway
+const kPiece = 256 * 1024;  // bytes of text in a piece the page is sent
 
-// Byte b of the decoded text is the character U+00b (Latin-1); the display's lines end
-// in a line feed alone, as in any text field.
-const latin1 = new TextDecoder('utf-16le');
-function displayText(bytes) {
-  const wide = new Uint16Array(bytes.length);
-  wide.set(bytes);
-  return latin1.decode(wide).replaceAll('\r\n', '\n');
+// Some engines cannot read a file in a worker (WebKit, for a page opened from a file):
+// then the page reads each slice and sends it here.
+let pageReads = false;
+let pageReply = null;
+async function readSlice(file, at) {
+  if (!pageReads) {
+    try {
+      return new Uint8Array(await file.slice(at, at + kSlice).arrayBuffer());
+    } catch {
+      pageReads = true;  // a second chance, from the page; its failure is the one reported
+    }
+  }
+  postMessage({kind: 'read', at, size: kSlice});
+  const reply = await new Promise((resolve) => { pageReply = resolve; });
+  if (reply.error) throw Object.assign(new Error(reply.error), {name: reply.name});
+  return reply.bytes;
 }
 
-async function decode({wasm, file, lineNumbers, keepBytes}) {
+// The text not yet sent: a piece goes to the page once it holds kPiece bytes, cut after
+// its last complete row; the rest (less than a row) begins the next piece.
+let pending = new Uint8Array(0);
+function sendText(bytes, final) {
+  if (bytes.length > 0) {
+    const joined = new Uint8Array(pending.length + bytes.length);
+    joined.set(pending);
+    joined.set(bytes, pending.length);
+    pending = joined;
+  }
+  if (pending.length < kPiece && !(final && pending.length > 0)) return;
+  const {rows, marks, upTo} = countRows(pending, pending.length, final);
+  if (upTo === 0) return;
+  const piece = pending.slice(0, upTo);
+  pending = pending.slice(upTo);
+  postMessage({kind: 'piece', bytes: piece, rows, marks}, [piece.buffer, marks.buffer]);
+}
+
+async function decode({wasm, file, lineNumbers}) {
   const {instance} = await WebAssembly.instantiate(wasm, {
     env: {emscripten_notify_memory_growth() {}},
     wasi_snapshot_preview1: {proc_exit(code) { throw new Error(`decoder exited (${code})`); }},
@@ -24,50 +51,46 @@ async function decode({wasm, file, lineNumbers, keepBytes}) {
   const d = instance.exports;
   d._initialize();
   d.z80web_begin(lineNumbers ? 1 : 0);
-  const kept = [];  // the text as bytes, for the saved file
-  let partial = '';  // the start of a line whose end is still to come
-  const takeText = () => {
+  const saved = [];  // the text as blobs, for FILE.txt
+  const takeText = (final) => {
     const size = d.z80web_text_size();
-    if (size === 0) return;
     const bytes = new Uint8Array(d.memory.buffer, d.z80web_text(), size);
-    if (keepBytes) kept.push(bytes.slice());
-    const text = partial + displayText(bytes);
+    if (size > 0) saved.push(new Blob([bytes]));
+    sendText(bytes, final);
     d.z80web_take_text();
-    // Whole lines, so that the page's blocks end at line ends; but the start of a very
-    // long line goes on at once.
-    let cut = text.lastIndexOf('\n') + 1;
-    if (text.length - cut >= kLongLine) cut = text.length;
-    partial = text.slice(cut);
-    if (cut > 0) postMessage({kind: 'text', text: text.slice(0, cut)});
   };
 
   for (let at = 0;; at += kSlice) {
     let bytes;
     try {
-      bytes = new Uint8Array(await file.slice(at, at + kSlice).arrayBuffer());
-    } catch {
-      // A folder, a file gone or changed: the page keeps what it shows and saves nothing.
-      postMessage({kind: 'unreadable', at});
+      bytes = await readSlice(file, at);
+      // A file that shrank while it was read gives less than it said it held.
+      if (bytes.length < Math.min(kSlice, file.size - at)) throw new Error('the file changed while it was read');
+    } catch (error) {
+      postMessage({kind: 'unreadable', at, name: error.name, error: error.message || String(error)});
       return;
     }
     if (bytes.length === 0) break;
+    postMessage({kind: 'progress', read: at + bytes.length});
     new Uint8Array(d.memory.buffer, d.z80web_input(bytes.length), bytes.length).set(bytes);
     const more = d.z80web_feed(bytes.length);
-    takeText();
+    takeText(false);
     if (!more) break;  // the end marker: the rest of the file is never looked at
   }
   d.z80web_finish();
-  takeText();
-  if (partial) postMessage({kind: 'text', text: partial});
+  takeText(true);
   postMessage({
     kind: 'done',
     lines: d.z80web_line_count(),
-    endsInsideLine: d.z80web_ends_inside_line() === 1,
     // Exactly what z80recode-cli saves: the text and one more line end.
-    saved: keepBytes ? new Blob([...kept, '\r\n'], {type: 'application/octet-stream'}) : null,
+    saved: new Blob([...saved, '\r\n'], {type: 'application/octet-stream'}),
   });
 }
 
-onmessage = (event) => {
-  decode(event.data).catch((error) => postMessage({kind: 'failed', error: String(error)}));
+onmessage = ({data}) => {
+  if (data.kind === 'bytes') {
+    pageReply(data);
+  } else {
+    decode(data).catch((error) => postMessage({kind: 'failed', error: String(error)}));
+  }
 };
