@@ -85,6 +85,7 @@ mkdir -p "$intr/back"
 write_gated_source "$intr/back/GAME.S"
 printf 'old, good' > "$intr/back/GAME.S.txt"
 mount_fs "$intr" --gate-interruptible
+echo "the interruptible share"
 start_window "${emulator[@]}" "$@"
 view_x=$((x + 200)) view_y=$((y + 110))
 xdotool mousemove $((x + 160)) $((y + 7)) click 1; sleep 0.5  # AutoSave
