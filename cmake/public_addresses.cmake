@@ -1,7 +1,7 @@
 # The project's public addresses, given once here and shown wherever a user looks for them:
 # the Debian control file and copyright, the AppStream metainfo, the manual pages and the
 # read-mes of both packages. Each is left out while it is empty, which it stays until the
-# project has a public home (README.md's packaging notes say what the validators then note).
+# project has a public home (docs/releasing.md says what the validators then note).
 include_guard(GLOBAL)
 
 set(Z80_HOMEPAGE_URL "" CACHE STRING "The project's home page (https://...), or empty")
