@@ -57,7 +57,8 @@ check "second drop saved whole" cmp -s "$work/BORDER.S.txt" "$work/border.saved"
 # SIGKILL): every thread left is a zombie or waits uninterruptibly, and the exit code, 0,
 # comes once they are let go.
 check "stalled again: drag answered copy" same "$(drag "$drag_source" $view_x $view_y --files "$share/mnt/GAME.S")" copy
-sleep 1  # the new read reaches the gate
+reads_waiting() { [ "$(wc -l < "$share/gate-waits")" -ge "$1" ]; }
+check "stalled again: the new read waits at the gate too" waitfor 20 reads_waiting 2
 only_stalled_reads_left() {
   ! xwininfo -id "$wid" > /dev/null 2>&1 || return 1
   local task state

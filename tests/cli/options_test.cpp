@@ -77,10 +77,10 @@ TEST(ParseArguments, ReadsTheOptionsAsGetoptLongDoes) {
 
 // Every long option of the table, shortened to its shortest unambiguous beginning.
 TEST(ParseArguments, EveryLongOptionMayBeShortened) {
-    for (const OptionSpec& spec : optionTable()) {
-        const std::string full = std::string("--") + spec.longName;
+    for (const OptionSpec& option : optionTable()) {
+        const std::string full = std::string("--") + option.longName;
         std::vector<std::string> arguments = {full};
-        if (spec.valueName != nullptr) arguments.push_back("4");
+        if (option.valueName != nullptr) arguments.push_back("4");
         arguments.push_back("A");
         const std::string want = summary(parseArguments(arguments));
         bool found = false;

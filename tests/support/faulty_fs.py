@@ -7,7 +7,8 @@ usage: faulty_fs.py BACKING MOUNTPOINT [options]
   --one-mode         every file shows mode 0644 and every folder 0755, whatever was
                      asked (a FAT drive)
   --gate-after N     a read of any file past byte N waits until BACKING/../gate-open
-                     exists; BACKING/../gate-reached is made when one first waits
+                     exists; BACKING/../gate-reached is made when one first waits, and
+                     BACKING/../gate-waits has a line for each read that has waited
   --gate-interruptible
                      a read waiting at the gate also ends, with EINTR, when the thread
                      that asked for it is interrupted (killed, say), as on a share mounted
@@ -123,6 +124,10 @@ class FaultyFs(fusepy.Operations):
             reached = os.path.join(self.control, "gate-reached")
             if not os.path.exists(reached):
                 open(reached, "w").close()
+            # One line for each read that has come to wait, for a test that waits for more
+            # than the first.
+            with open(os.path.join(self.control, "gate-waits"), "a") as waits:
+                waits.write("waiting\n")
         while not os.path.exists(gate):
             if self.options.gate_interruptible and fusepy._libfuse.fuse_interrupted():
                 raise fusepy.FuseOSError(errno.EINTR)

@@ -197,8 +197,8 @@ check_several_items() {  # DRAG_SOURCE X Y DROPPED SAVED WANTED_SAVE [FIRST_NOT_
     answer=$(drag "$1" "$2" "$3" --actions copy,move --uri-list "$list")
     check "several items, $what: answered $want" same "$answer" "$want"
     if [ "$want" = copy ]; then
+      # Saved whole or not at all: the name comes with the last byte.
       check "several items, $what: first saved" waitfor 10 test -e "$5"
-      sleep 0.3
       check "several items, $what: its bytes" cmp -s "$5" "$6"
     else
       sleep 1
