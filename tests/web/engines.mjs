@@ -216,9 +216,18 @@ async function launchWebKitEngine(downloadDir) {
         await evaluate(addTestInput);
       };
       await load();
+      // The driver may answer before the input holds the files, and a drop of none would be
+      // ignored by the page: the input is checked, and filled again if it stays empty.
+      const held = () => evaluate(() => document.getElementById('test-files').files.length);
       const setFiles = async (paths) => {
-        await evaluate(() => { document.getElementById('test-files').value = ''; });
-        await driver.findElement(wd.By.css('#test-files')).sendKeys(paths.join('\n'));
+        for (let attempt = 1; attempt <= 3; ++attempt) {
+          await evaluate(() => { document.getElementById('test-files').value = ''; });
+          await driver.findElement(wd.By.css('#test-files')).sendKeys(paths.join('\n'));
+          for (const start = Date.now(); Date.now() - start < 10_000; await sleep(20))
+            if (await held() === paths.length) return;
+          console.error(`# webkit: the file input did not hold ${paths.join(', ')} after attempt ${attempt}`);
+        }
+        throw new Error(`the file input never held ${paths.join(', ')}`);
       };
       const errors = [];
       return {

@@ -93,7 +93,10 @@ async function setBox(t, selector, ticked) {
 const handled = (t) => t.evaluate(() => Number(document.documentElement.dataset.handled || 0));
 async function untilHandled(t, count, timeout = 400_000) {
   for (const start = Date.now(); await handled(t) < count; await sleep(50))
-    if (Date.now() - start > timeout) throw new Error('the page never finished the drop');
+    if (Date.now() - start > timeout) {
+      const {state: shown, status} = await state(t);
+      throw new Error(`the page never finished the drop (state ${shown}, status "${status}")`);
+    }
 }
 
 // Drops files on the view and waits until the page has handled it.

@@ -626,6 +626,11 @@ function decodeFile(file) {
       fail(`${current.name} could not be decoded: ${data.error}.`);
     }
   };
+  // The decoder's thread itself failed (it could not start, or the browser stopped it).
+  current.worker.onerror = (event) => {
+    event.preventDefault();
+    if (fill === current) fail(`${current.name} could not be decoded: ${event.message || 'the browser stopped the decoder'}.`);
+  };
   current.worker.postMessage({wasm: decoderBytes, file, lineNumbers: lineNumbersBox.checked});
 }
 
