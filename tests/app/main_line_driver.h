@@ -38,6 +38,14 @@ class MainLineDriver {
 
 MainLineDriver& mainLineDriver();
 
+// A text with line feeds for line ends, as SourceView shows it: its carriage returns left out.
+inline std::string asShown(const std::string& text) {
+    std::string lines;
+    for (char c : text)
+        if (c != '\r') lines += c;
+    return lines;
+}
+
 // The loop's turns after handleFilesDropped, as runEventLoop takes them, until the decode it
 // started is done and shown; false when that takes longer than `limit`.
 inline bool showWhenDecoded(std::chrono::milliseconds limit = std::chrono::seconds(10)) {

@@ -40,13 +40,7 @@ const std::string kOtherText = "A\r\n";
 const std::string kOtherNumbered = "5 A\r\n";
 const std::string kEarlier = "an earlier good text\r\n";
 
-// SourceView shows lines ended by line feeds; FILE.txt has one more line end at the end.
-std::string asShown(const std::string& text) {
-    std::string lines;
-    for (char c : text)
-        if (c != '\r') lines += c;
-    return lines;
-}
+// FILE.txt has one more line end at the end than SourceView shows.
 std::string asSaved(const std::string& text) {
     return text + "\r\n";
 }

@@ -25,10 +25,7 @@ class NullDriver final : public MainLineDriver {
     void requestClose() override { null::requestClose(); }
     std::string shownText() override {
         null::handlePostedMessages();
-        std::string lines;
-        for (char c : null::sourceViewText())
-            if (c != '\r') lines += c;
-        return lines;
+        return asShown(null::sourceViewText());
     }
     bool windowShown() override { return null::mainWindowOpen(); }
 };

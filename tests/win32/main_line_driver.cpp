@@ -65,10 +65,7 @@ class Win32Driver final : public MainLineDriver {
     void requestClose() override { SendMessageW(Window::window(), WM_SYSCOMMAND, SC_CLOSE, 0); }
     std::string shownText() override {
         Window::handleMessages();
-        std::string lines;
-        for (char c : Window::viewText())
-            if (c != '\r') lines += c;
-        return lines;
+        return asShown(Window::viewText());
     }
     bool windowShown() override {
         return IsWindow(Window::window()) && IsWindowVisible(Window::window());
