@@ -1,0 +1,126 @@
+// The view: a CodeMirror editor over the decoded text, with its search panel, selection
+// to any distance, undo and redo. Its document is the text as decoded (pieces.js); a fill
+// appends to it outside the undo history, and each new file starts a state of its own.
+import {EditorState, Transaction} from '@codemirror/state';
+import {EditorView, ViewPlugin, drawSelection, keymap, placeholder} from '@codemirror/view';
+import {defaultKeymap, history, historyKeymap} from '@codemirror/commands';
+import {getSearchQuery, search, searchKeymap, searchPanelOpen} from '@codemirror/search';
+import {charsText} from './status.js';
+import {kStyleNonce} from './style_nonce.js';
+
+// The most characters a copy or a cut puts on the clipboard; beyond it the page refuses
+// and says to use Save. Measured (bench/web/web_bench.mjs --clipboard): see docs/page.md.
+export function copyLimitFor(agent) {
+  if (/Firefox\//.test(agent)) return 64 * 2 ** 20;
+  if (/Chrome\//.test(agent)) return 128 * 2 ** 20;
+  return 64 * 2 ** 20;
+}
+
+// The characters a copy of the selection would give (line ends as one each).
+export const selectedChars = (state) => state.selection.ranges.reduce((sum, r) => sum + r.to - r.from, 0);
+
+export const copyRefusedText = (chars, limit) => `The selection holds ${charsText(chars)}, more than ` +
+  `this browser copies at once (${charsText(limit)}): Save gives the whole text as a file.`;
+
+// A fill's piece, appended: never undone by Undo, which takes back the user's edits only.
+export const appendSpec = (state, text) => ({
+  changes: {from: state.doc.length, insert: text},
+  annotations: Transaction.addToHistory.of(false),
+});
+
+// The matches of the search panel's query, counted over the whole text a few
+// milliseconds at a time, shown in the panel.
+const matchCount = ViewPlugin.fromClass(class {
+  constructor(view) {
+    this.view = view;
+    this.job = null;
+    this.query = null;
+    this.doc = null;
+    this.start();
+  }
+  update(update) {
+    const query = getSearchQuery(update.state);
+    if (update.docChanged || !this.query || !query.eq(this.query) ||
+        searchPanelOpen(update.startState) !== searchPanelOpen(update.state)) this.start();
+  }
+  destroy() { clearTimeout(this.job); }
+  show(words) {
+    const panel = this.view.dom.querySelector('.cm-search');
+    if (!panel) return;
+    let out = panel.querySelector('.cm-search-count');
+    if (!out) {
+      out = document.createElement('span');
+      out.className = 'cm-search-count';
+      out.setAttribute('aria-live', 'polite');
+      panel.querySelector('button[name=close]')?.before(out);
+    }
+    out.textContent = words;
+  }
+  start() {
+    clearTimeout(this.job);
+    const state = this.view.state;
+    this.query = getSearchQuery(state);
+    if (!searchPanelOpen(state)) return;
+    if (!this.query.valid) {
+      // The panel's element comes after this update: its words wait a turn.
+      this.job = setTimeout(() => this.show(''));
+      return;
+    }
+    const cursor = this.query.getCursor(state);
+    let count = 0;
+    const step = () => {
+      const until = performance.now() + 8;
+      while (performance.now() < until) {
+        for (let i = 0; i < 1000; ++i) {
+          if (cursor.next().done) {
+            this.show(count === 0 ? 'no match' : `${count.toLocaleString('en')} match${count === 1 ? '' : 'es'}`);
+            return;
+          }
+          ++count;
+        }
+      }
+      this.show(`${count.toLocaleString('en')}…`);
+      this.job = setTimeout(step);
+    };
+    this.job = setTimeout(step);
+  }
+});
+
+// The view's extensions. onCopyRefused(chars, limit) says why a copy was refused.
+export function viewExtensions({copyLimit, onCopyRefused}) {
+  const refuseLongCopy = (view) => {
+    const chars = selectedChars(view.state);
+    if (chars <= copyLimit) return false;  // CodeMirror copies it
+    onCopyRefused(chars, copyLimit);
+    return true;
+  };
+  return [
+    EditorState.lineSeparator.of('\n'),  // a CR alone is a character of the text
+    EditorState.tabSize.of(8),
+    history(),
+    drawSelection(),
+    search({top: true}),
+    matchCount,
+    keymap.of([...searchKeymap, ...historyKeymap, ...defaultKeymap]),
+    placeholder('Drop a tokenised source file here'),
+    EditorView.cspNonce.of(kStyleNonce),  // style_nonce.js says why that is sound
+    EditorView.contentAttributes.of({'aria-label': 'Decoded text', spellcheck: 'false', autocapitalize: 'off',
+      autocorrect: 'off'}),
+    EditorView.domEventHandlers({
+      copy: (event, view) => refuseLongCopy(view),
+      cut: (event, view) => refuseLongCopy(view),
+      // Nothing lands in the text by a drop: a file is the page's (drops.js), text is refused.
+      drop: () => true,
+    }),
+    EditorView.theme({
+      '&': {height: '100%', font: 'inherit'},
+      '.cm-scroller': {fontFamily: 'inherit', lineHeight: '1.3'},
+      '.cm-content': {padding: '0'},
+      '.cm-line': {padding: '0 4px'},
+      '.cm-search-count': {margin: '0 8px', whiteSpace: 'nowrap'},
+    }),
+  ];
+}
+
+export const newState = (doc, extensions) => EditorState.create({doc, extensions});
+export const makeView = (parent, state) => new EditorView({state, parent});
