@@ -125,7 +125,7 @@ describe('drops and the decoder', () => {
 });
 
 describe("the editor's model", () => {
-  const extensions = viewExtensions({copyLimit: 10, onCopyRefused() {}});
+  const extensions = viewExtensions({copyLimit: () => 10, onCopyRefused() {}});
   const lines = Array.from({length: 200}, (_, i) => `${10 * i + 10}\tLD A,${i}\u00e9`);
   const text = lines.join('\n');
   // A fill as the page makes it: the first piece a new state, the others appended.

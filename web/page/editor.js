@@ -3,7 +3,7 @@
 // appends to it outside the undo history, and each new file starts a state of its own.
 import {EditorState, Transaction} from '@codemirror/state';
 import {EditorView, ViewPlugin, drawSelection, keymap, placeholder} from '@codemirror/view';
-import {defaultKeymap, history, historyKeymap} from '@codemirror/commands';
+import {defaultKeymap, history, historyKeymap, insertNewline} from '@codemirror/commands';
 import {getSearchQuery, search, searchKeymap, searchPanelOpen} from '@codemirror/search';
 import {charsText} from './status.js';
 import {kStyleNonce} from './style_nonce.js';
@@ -86,12 +86,14 @@ const matchCount = ViewPlugin.fromClass(class {
   }
 });
 
-// The view's extensions. onCopyRefused(chars, limit) says why a copy was refused.
+// The view's extensions. copyLimit() is the most characters a copy takes;
+// onCopyRefused(chars, limit) says why a copy was refused.
 export function viewExtensions({copyLimit, onCopyRefused}) {
   const refuseLongCopy = (view) => {
     const chars = selectedChars(view.state);
-    if (chars <= copyLimit) return false;  // CodeMirror copies it
-    onCopyRefused(chars, copyLimit);
+    const limit = copyLimit();
+    if (chars <= limit) return false;  // CodeMirror copies it
+    onCopyRefused(chars, limit);
     return true;
   };
   return [
@@ -101,7 +103,8 @@ export function viewExtensions({copyLimit, onCopyRefused}) {
     drawSelection(),
     search({top: true}),
     matchCount,
-    keymap.of([...searchKeymap, ...historyKeymap, ...defaultKeymap]),
+    // Enter makes a new line and nothing more: the text has no indentation rules.
+    keymap.of([{key: 'Enter', run: insertNewline}, ...searchKeymap, ...historyKeymap, ...defaultKeymap]),
     placeholder('Drop a tokenised source file here'),
     EditorView.cspNonce.of(kStyleNonce),  // style_nonce.js says why that is sound
     EditorView.contentAttributes.of({'aria-label': 'Decoded text', spellcheck: 'false', autocapitalize: 'off',

@@ -23,10 +23,10 @@ const say = (words, options) => sayOn(statusLine, words, options);
 const settle = (state) => settleOn(root, state);
 
 const agent = navigator.userAgent;
-const copyLimit = copyLimitFor(agent);
+let copyLimit = copyLimitFor(agent);
 let downloadLimit = downloadLimitFor(agent);
 const extensions = viewExtensions({
-  copyLimit,
+  copyLimit: () => copyLimit,
   onCopyRefused: (chars, limit) => say(copyRefusedText(chars, limit), {failed: true}),
 });
 const view = makeView(viewBox, newState('', extensions));
@@ -34,6 +34,7 @@ const view = makeView(viewBox, newState('', extensions));
 // ---- Saving FILE.txt --------------------------------------------------------------------
 
 let lastDecode = null;  // the decode on show: its name, size, lines and FILE.txt's bytes
+const downloads = [];  // the names of the downloads handed to the browser, in order
 let fill = null;  // the drop being decoded: {decode, name, size, read, previous, shown}
 
 // Downloads FILE.txt where the browser can; the status line's words for the decode and
@@ -46,6 +47,7 @@ function sayDoneAndSave(decode) {
     return;
   }
   download(decode.saved, name);
+  downloads.push(name);
   say(`${doneText(decode)} ${name === `${decode.name}.txt` ? `Saved ${name}.` : `Saved as ${name}.`}`);
 }
 // Save is off while a file fills the view: it saves the decode on show.
@@ -54,12 +56,13 @@ saveButton.addEventListener('click', () => {
 });
 
 // For tests and the console: the view's whole text, its lines, FILE.txt's bytes, the
-// editor, and the largest download the page offers the browser (which a test lowers to
-// see a refusal).
+// editor, whether a file is being decoded, the downloads handed to the browser, and the
+// largest download and copy the page allows (which a test lowers to see a refusal).
 window.z80recodeView = {
   text: () => view.state.doc.toString(), lines: () => view.state.doc.lines, saved: () => lastDecode?.saved,
-  view, copyLimit,
+  view, filling: () => fill !== null, downloads: () => [...downloads],
   set downloadLimit(bytes) { downloadLimit = bytes; }, get downloadLimit() { return downloadLimit; },
+  set copyLimit(chars) { copyLimit = chars; }, get copyLimit() { return copyLimit; },
 };
 
 // ---- Decoding a file --------------------------------------------------------------------
