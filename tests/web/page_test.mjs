@@ -545,7 +545,8 @@ for (const engineName of kEngines) {
         assert.deepEqual(await viewText(t), textView(edited));
       });
 
-      // A typed Enter and a pasted block of lines: each line drawn in a place of its own.
+      // A typed Enter and a pasted block of lines (copied from the text with Ctrl+C, pasted
+      // with Ctrl+V): each line drawn in a place of its own.
       it('takes a typed Enter and a pasted block, every line drawn apart', async () => {
         await drop(t, [pathOf('ORDINARY.S')]);
         const text = shownText(expected['ORDINARY.S'].plain);
@@ -553,15 +554,22 @@ for (const engineName of kEngines) {
         await t.key('Control', 'Home');
         await t.key('ArrowDown');
         await t.key('Enter');
-        await t.evaluate(() => {
-          const data = new DataTransfer();
-          data.setData('text/plain', 'PASTED 1\nPASTED 2\nPASTED 3');
-          window.z80recodeView.view.contentDOM.dispatchEvent(
-            new ClipboardEvent('paste', {clipboardData: data, bubbles: true, cancelable: true}));
-        });
         const second = text.indexOf('\n') + 1;
-        const want = `${text.slice(0, second)}\nPASTED 1\nPASTED 2\nPASTED 3${text.slice(second)}`;
-        await poll(async () => (await viewText(t)).length === want.length, 'the Enter and the paste');
+        const entered = `${text.slice(0, second)}\n${text.slice(second)}`;
+        await poll(async () => (await viewText(t)).length === entered.length, 'the Enter');
+        assert.deepEqual(await viewText(t), textView(entered));
+        const block = await t.evaluate(() => {
+          const {view} = window.z80recodeView;
+          const from = view.state.doc.line(5).from, to = view.state.doc.line(8).from - 1;
+          view.dispatch({selection: {anchor: from, head: to}});
+          return view.state.sliceDoc(from, to);
+        });
+        await t.key('Control', 'c');
+        await t.key('Control', 'Home');
+        await t.key('ArrowDown');
+        await t.key('Control', 'v');
+        const want = `${entered.slice(0, second)}${block}${entered.slice(second)}`;
+        await poll(async () => (await viewText(t)).length === want.length, 'the paste');
         assert.deepEqual(await viewText(t), textView(want));
         const overlaps = await t.evaluate(() => {
           const boxes = Array.from(document.querySelectorAll('#source-view .cm-line'), (l) => l.getBoundingClientRect());

@@ -86,6 +86,25 @@ const matchCount = ViewPlugin.fromClass(class {
   }
 });
 
+// A browser's own Select all (the context menu's) selects what the editor draws, in
+// WebKit: a selection taken from the page, not made by a key or the pointer, that spans
+// all that is drawn of a text drawn in part, is taken for the whole text.
+const wholeSelectAll = ViewPlugin.fromClass(class {
+  update(update) {
+    if (!update.selectionSet || update.docChanged) return;
+    const tr = update.transactions.at(-1);
+    if (!tr || !tr.isUserEvent('select') || tr.isUserEvent('select.pointer') || tr.scrollIntoView) return;
+    const {view, state} = update;
+    const {from, to} = view.viewport;
+    const range = state.selection.main;
+    if (state.selection.ranges.length > 1 || (from === 0 && to === state.doc.length)) return;
+    if (range.from > from || range.to < to || (range.from === 0 && range.to === state.doc.length)) return;
+    setTimeout(() => {
+      if (view.state.selection.main.eq(range)) view.dispatch({selection: {anchor: 0, head: view.state.doc.length}});
+    });
+  }
+});
+
 // The view's extensions. copyLimit() is the most characters a copy takes;
 // onCopyRefused(chars, limit) says why a copy was refused.
 export function viewExtensions({copyLimit, onCopyRefused}) {
@@ -103,6 +122,7 @@ export function viewExtensions({copyLimit, onCopyRefused}) {
     drawSelection(),
     search({top: true}),
     matchCount,
+    wholeSelectAll,
     // Enter makes a new line and nothing more: the text has no indentation rules.
     keymap.of([{key: 'Enter', run: insertNewline}, ...searchKeymap, ...historyKeymap, ...defaultKeymap]),
     placeholder('Drop a tokenised source file here'),
