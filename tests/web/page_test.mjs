@@ -256,7 +256,12 @@ for (const engineName of kEngines) {
         Object.assign(t, {engine: engineName, downloadDir});
         console.log(`${engineName}: drops are ${t.dropKind}`);
       });
-      beforeEach(() => t.tidy?.());
+      // Each case starts with both boxes clear, whatever the one before it left.
+      beforeEach(async () => {
+        await t.tidy?.();
+        await setBox(t, '#line-numbers', false);
+        await setBox(t, '#auto-save', false);
+      });
 
       it('looks like the window, with a status line and buttons of 24 px at least', async () => {
         const look = await t.evaluate(() => ({
