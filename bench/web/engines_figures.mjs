@@ -5,20 +5,11 @@
 import {writeFileSync} from 'node:fs';
 import {join} from 'node:path';
 import {pathToFileURL} from 'node:url';
-import {freshDir, launch, missing, removeDir} from '../../tests/web/engines.mjs';
+import {eventLoopGaps, freshDir, launch, missing, removeDir, watchEventLoop} from '../../tests/web/engines.mjs';
 import {oneLineSource} from '../../tests/web/fixtures.mjs';
 
-// The page's event loop watched: the worst gap between two turns of a 5 ms timer.
-const watch = () => {
-  window.gaps = {worst: 0, over: 0, last: performance.now()};
-  window.gapTimer = setInterval(() => {
-    const now = performance.now();
-    window.gaps.worst = Math.max(window.gaps.worst, now - window.gaps.last);
-    if (now - window.gaps.last > 60) ++window.gaps.over;
-    window.gaps.last = now;
-  }, 5);
-};
-const seen = () => { clearInterval(window.gapTimer); return window.gaps; };
+const watch = watchEventLoop;
+const seen = eventLoopGaps;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 async function untilShown(t, before, timeout = 600_000) {
@@ -59,7 +50,7 @@ async function copyOf(t, chars) {
   await t.evaluate((chars) => {
     const {view} = window.z80recodeView;
     window.z80recodeView.copyLimit = Infinity;
-    const line = `${'LD A,(HL)\tCOPY '.repeat(4).slice(0, 63)}\n`;
+    const line = `${'LD A,(HL)\tCOPY '.repeat(5).slice(0, 63)}\n`;  // 64 characters
     view.dispatch({changes: {from: 0, to: view.state.doc.length, insert: line.repeat(Math.ceil(chars / 64)).slice(0, chars)}});
     view.focus();
     view.dispatch({selection: {anchor: 0, head: view.state.doc.length}});
@@ -72,7 +63,7 @@ async function copyOf(t, chars) {
   const gaps = await t.evaluate(seen);
   await t.click('h1');  // a reading of the clipboard needs a fresh click in Firefox
   const length = await t.evaluate(async () => (await navigator.clipboard.readText()).length);
-  return {seconds, worst: gaps.worst, whole: length === chars};
+  return {seconds, worst: gaps.worst, whole: length === chars, length};
 }
 
 export async function engineFigures(pagePath, source, engines) {
@@ -98,7 +89,7 @@ export async function engineFigures(pagePath, source, engines) {
         await t.evaluate(scrollSideways);
         const sideways = await t.evaluate(seen);
         rows.push(`${name}: a 20 MiB line scrolled sideways a step a frame: worst gap ${sideways.worst.toFixed(0)} ms`);
-        for (const mib of [16, 64, 128, 256]) {
+        for (const mib of [16, 64, 256, 512]) {
           let copy;
           try {
             copy = await copyOf(t, mib * 2 ** 20);
@@ -106,7 +97,7 @@ export async function engineFigures(pagePath, source, engines) {
             rows.push(`${name}: copy of ${mib} Mi characters failed: ${String(error).split('\n')[0]}`);
             break;
           }
-          rows.push(`${name}: copy of ${mib} Mi characters: ${copy.whole ? 'whole' : 'NOT whole'} on the ` +
+          rows.push(`${name}: copy of ${mib} Mi characters: ${copy.whole ? 'whole' : `NOT whole (${copy.length})`} on the ` +
                     `clipboard, ${copy.seconds.toFixed(2)} s, worst gap ${copy.worst.toFixed(0)} ms`);
           if (!copy.whole || copy.seconds > 20) break;
         }

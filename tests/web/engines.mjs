@@ -292,6 +292,22 @@ async function launchWebKitEngine(downloadDir) {
   };
 }
 
+// In the page: its event loop watched, the worst gap between two turns of a 5 ms timer
+// and how many were over 60 ms; then what was seen, the watch ended.
+export function watchEventLoop() {
+  window.gaps = {worst: 0, over: 0, last: performance.now()};
+  window.gapTimer = setInterval(() => {
+    const now = performance.now();
+    window.gaps.worst = Math.max(window.gaps.worst, now - window.gaps.last);
+    if (now - window.gaps.last > 60) ++window.gaps.over;
+    window.gaps.last = now;
+  }, 5);
+}
+export function eventLoopGaps() {
+  clearInterval(window.gapTimer);
+  return window.gaps;
+}
+
 export async function launch(name, downloadDir) {
   if (name === 'chromium') return launchChromiumEngine(downloadDir);
   if (name === 'firefox') return launchFirefoxEngine(downloadDir);

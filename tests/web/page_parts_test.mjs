@@ -8,7 +8,7 @@ import {redo, undo} from '../../web/node_modules/@codemirror/commands/dist/index
 import {EditorSelection} from '../../web/node_modules/@codemirror/state/dist/index.js';
 import {chooseKernel} from '../../web/page/decode.js';
 import {acceptsDrag} from '../../web/page/drops.js';
-import {appendSpec, copyLimitFor, copyRefusedText, newState, selectedChars, viewExtensions}
+import {appendSpec, copyRefusedText, newState, selectedChars, viewExtensions}
   from '../../web/page/editor.js';
 import {makePieces, textOfBytes} from '../../web/page/pieces.js';
 import {downloadLimitFor, downloadName, kNameBytes} from '../../web/page/saving.js';
@@ -100,7 +100,6 @@ describe('the download', () => {
       webkit: 'Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/18.0 Safari/605.1.15',
     };
     assert.deepEqual(Object.values(agents).map(downloadLimitFor), [448 * 2 ** 20, 2 * 2 ** 30, 2 * 2 ** 30]);
-    for (const agent of Object.values(agents)) assert.ok(copyLimitFor(agent) >= 2 ** 20);
     assert.equal(copyRefusedText(3_000_001, 2_000_000), 'The selection holds 3,000,001 characters, more than ' +
       'this browser copies at once (2,000,000 characters): Save gives the whole text as a file.');
   });

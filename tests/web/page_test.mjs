@@ -13,7 +13,7 @@ import {tmpdir} from 'node:os';
 import {join, resolve} from 'node:path';
 import {after, before, beforeEach, describe, it} from 'node:test';
 import {pathToFileURL} from 'node:url';
-import {freshDir, kEngines, launch, missing, removeDir} from './engines.mjs';
+import {eventLoopGaps, freshDir, kEngines, launch, missing, removeDir, watchEventLoop} from './engines.mjs';
 import {bigSource, demoSource, everyByteSource, farWordSource, kEnd, oneLineSource, ordinarySource, record} from './fixtures.mjs';
 
 const pagePath = resolve(process.env.Z80_PAGE || 'build/web/web/z80recode.html');
@@ -147,21 +147,13 @@ async function downloaded(t, name, want) {
 // The downloads the page handed the browser: a file it never handed over is never saved.
 const handedOver = (t) => t.evaluate(() => window.z80recodeView.downloads());
 
+// The page's event loop watched (engines.mjs): the worst gap between two turns of a 5 ms
+// timer, and how many gaps were over the budget of 60 ms.
+const watchGaps = (t) => t.evaluate(watchEventLoop);
+const gapsSeen = (t) => t.evaluate(eventLoopGaps);
+
 // Drops a large file with AutoSave ticked, clicking a box meanwhile; prints the worst gap
 // between two turns of the page's event loop and the fill time; checks what was shown.
-// The page's event loop watched: the worst gap between two turns of a 5 ms timer, and how
-// many gaps were over the budget of 60 ms.
-const watchGaps = (t) => t.evaluate(() => {
-  window.gaps = {worst: 0, over: 0, last: performance.now()};
-  window.gapTimer = setInterval(() => {
-    const now = performance.now();
-    window.gaps.worst = Math.max(window.gaps.worst, now - window.gaps.last);
-    if (now - window.gaps.last > 60) ++window.gaps.over;
-    window.gaps.last = now;
-  }, 5);
-});
-const gapsSeen = (t) => t.evaluate(() => { clearInterval(window.gapTimer); return window.gaps; });
-
 async function fillWhileClicking(t, name, {autoSave = true} = {}) {
   await setBox(t, '#line-numbers', false);
   await setBox(t, '#auto-save', autoSave);

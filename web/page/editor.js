@@ -9,12 +9,10 @@ import {charsText} from './status.js';
 import {kStyleNonce} from './style_nonce.js';
 
 // The most characters a copy or a cut puts on the clipboard; beyond it the page refuses
-// and says to use Save. Measured (bench/web/web_bench.mjs --clipboard): see docs/page.md.
-export function copyLimitFor(agent) {
-  if (/Firefox\//.test(agent)) return 64 * 2 ** 20;
-  if (/Chrome\//.test(agent)) return 128 * 2 ** 20;
-  return 64 * 2 ** 20;
-}
+// and says to use Save. Chromium, Firefox and WebKitGTK each took 256 Mi characters whole,
+// holding the page 1.2 s at most (bench/web/web_bench.mjs; docs/page.md); at 1 GiB of
+// text a copy crashed Chromium's tab and kept Firefox busy for minutes.
+export const kCopyLimit = 256 * 2 ** 20;
 
 // The characters a copy of the selection would give (line ends as one each).
 export const selectedChars = (state) => state.selection.ranges.reduce((sum, r) => sum + r.to - r.from, 0);

@@ -3,7 +3,7 @@
 // editor's document, never markup.
 import {chooseKernel, loadDecoder, startDecode} from './decode.js';
 import {takeDrops} from './drops.js';
-import {appendSpec, copyLimitFor, copyRefusedText, makeView, newState, viewExtensions} from './editor.js';
+import {appendSpec, copyRefusedText, kCopyLimit, makeView, newState, viewExtensions} from './editor.js';
 import {download, downloadLimitFor, downloadName} from './saving.js';
 import {doneText, readFailureText, readingText, say as sayOn, settle as settleOn, sizeText} from './status.js';
 
@@ -23,7 +23,7 @@ const say = (words, options) => sayOn(statusLine, words, options);
 const settle = (state) => settleOn(root, state);
 
 const agent = navigator.userAgent;
-let copyLimit = copyLimitFor(agent);
+let copyLimit = kCopyLimit;
 let downloadLimit = downloadLimitFor(agent);
 const extensions = viewExtensions({
   copyLimit: () => copyLimit,
