@@ -10,8 +10,8 @@ import {kStyleNonce} from './style_nonce.js';
 
 // The most characters a copy or a cut puts on the clipboard; beyond it the page refuses
 // and says to use Save. Chromium, Firefox and WebKitGTK each took 256 Mi characters whole,
-// holding the page 1.2 s at most (bench/web/web_bench.mjs; docs/page.md); at 1 GiB of
-// text a copy crashed Chromium's tab and kept Firefox busy for minutes.
+// holding the page about a second (bench/web/web_bench.mjs, docs/page.md); Chromium holds
+// no string of 512 Mi characters at all.
 export const kCopyLimit = 256 * 2 ** 20;
 
 // The characters a copy of the selection would give (line ends as one each).
