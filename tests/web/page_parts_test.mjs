@@ -12,7 +12,7 @@ import {appendSpec, copyRefusedText, newState, selectedChars, viewExtensions}
   from '../../web/page/editor.js';
 import {makePieces, textOfBytes} from '../../web/page/pieces.js';
 import {downloadLimitFor, downloadName, kNameBytes} from '../../web/page/saving.js';
-import {doneText, readFailureText, readingText, sizeText} from '../../web/page/status.js';
+import {doneText, readFailureText, readingText, savedText, sizeText, tooLargeText} from '../../web/page/status.js';
 
 const bytes = (...values) => Uint8Array.from(values.flat());
 const ascii = (s) => [...Buffer.from(s, 'latin1')];
@@ -57,6 +57,11 @@ describe('the status line', () => {
     assert.equal(readingText('A.S', 3e6, 1.5e6), 'A.S: 3.0 MB, reading… 50 %');
     assert.equal(readingText('E.S', 0, 0), 'E.S: 0 bytes, reading… 100 %');
     assert.equal(sizeText(999_999), '999,999 bytes');
+    const decode = {name: '.A.S', size: 3, lines: 2, saved: {size: 2_500_000}};
+    assert.equal(savedText({...decode, name: 'A.S'}, 'A.S.txt'), 'A.S: 3 bytes, 2 lines, done. Saved A.S.txt.');
+    assert.equal(savedText(decode, '_A.S.txt'), '.A.S: 3 bytes, 2 lines, done. Saved as _A.S.txt.');
+    assert.equal(tooLargeText(decode, '_A.S.txt', 2e6), '.A.S: 3 bytes, 2 lines, done. _A.S.txt (2.5 MB) is larger ' +
+      'than this browser downloads whole (2.0 MB), so it was not saved: use z80recode-cli .A.S.');
   });
 
   it('says why a read failed, in its own words where the browser says less', () => {

@@ -5,7 +5,8 @@ import {chooseKernel, loadDecoder, startDecode} from './decode.js';
 import {takeDrops} from './drops.js';
 import {appendSpec, copyRefusedText, kCopyLimit, makeView, newState, viewExtensions} from './editor.js';
 import {download, downloadLimitFor, downloadName} from './saving.js';
-import {doneText, readFailureText, readingText, say as sayOn, settle as settleOn, sizeText} from './status.js';
+import {doneText, readFailureText, readingText, savedText, say as sayOn, settle as settleOn, tooLargeText}
+  from './status.js';
 
 const root = document.documentElement;
 const viewBox = document.getElementById('source-view');
@@ -22,9 +23,8 @@ root.dataset.kernel = kernel;
 const say = (words, options) => sayOn(statusLine, words, options);
 const settle = (state) => settleOn(root, state);
 
-const agent = navigator.userAgent;
 let copyLimit = kCopyLimit;
-let downloadLimit = downloadLimitFor(agent);
+let downloadLimit = downloadLimitFor(navigator.userAgent);
 const extensions = viewExtensions({
   copyLimit: () => copyLimit,
   onCopyRefused: (chars, limit) => say(copyRefusedText(chars, limit), {failed: true}),
@@ -42,13 +42,12 @@ let fill = null;  // the drop being decoded: {decode, name, size, read, previous
 function sayDoneAndSave(decode) {
   const name = downloadName(decode.name);
   if (decode.saved.size > downloadLimit) {
-    say(`${doneText(decode)} ${name} (${sizeText(decode.saved.size)}) is larger than this browser downloads ` +
-        `whole (${sizeText(downloadLimit)}), so it was not saved: use z80recode-cli ${decode.name}.`, {failed: true});
+    say(tooLargeText(decode, name, downloadLimit), {failed: true});
     return;
   }
   download(decode.saved, name);
   downloads.push(name);
-  say(`${doneText(decode)} ${name === `${decode.name}.txt` ? `Saved ${name}.` : `Saved as ${name}.`}`);
+  say(savedText(decode, name));
 }
 // Save is off while a file fills the view: it saves the decode on show.
 saveButton.addEventListener('click', () => {

@@ -9,6 +9,14 @@ export const charsText = (n) => `${n.toLocaleString('en')} character${n === 1 ? 
 export const doneText = (decode) => `${decode.name}: ${bytesText(decode.size)}, ` +
   `${decode.lines.toLocaleString('en')} line${decode.lines === 1 ? '' : 's'}, done.`;
 
+// A decode saved as name (said apart where the browser was given another name than
+// FILE.txt), or too large for this browser's downloads (decode.saved: FILE.txt's bytes).
+export const savedText = (decode, name) =>
+  `${doneText(decode)} ${name === `${decode.name}.txt` ? `Saved ${name}.` : `Saved as ${name}.`}`;
+export const tooLargeText = (decode, name, limit) =>
+  `${doneText(decode)} ${name} (${sizeText(decode.saved.size)}) is larger than this browser downloads whole ` +
+  `(${sizeText(limit)}), so it was not saved: use z80recode-cli ${decode.name}.`;
+
 export const readingText = (name, size, read) => read === undefined
   ? `${name}: ${sizeText(size)}, reading…`
   : `${name}: ${sizeText(size)}, reading… ${size ? Math.floor(read / size * 100) : 100} %`;
