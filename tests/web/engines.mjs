@@ -272,7 +272,8 @@ async function launchWebKitEngine(downloadDir) {
         async key(...keys) {
           const map = {Control: wd.Key.CONTROL, End: wd.Key.END, Home: wd.Key.HOME, Shift: wd.Key.SHIFT,
             PageDown: wd.Key.PAGE_DOWN, PageUp: wd.Key.PAGE_UP, Delete: wd.Key.DELETE, Enter: wd.Key.ENTER,
-            Backspace: wd.Key.BACK_SPACE, Escape: wd.Key.ESCAPE, ArrowDown: wd.Key.ARROW_DOWN};
+            Backspace: wd.Key.BACK_SPACE, Escape: wd.Key.ESCAPE, ArrowDown: wd.Key.ARROW_DOWN, ArrowUp: wd.Key.ARROW_UP,
+            Tab: wd.Key.TAB};
           const codes = keys.map((k) => map[k] || k);
           let actions = driver.actions();
           for (const k of codes.slice(0, -1)) actions = actions.keyDown(k);

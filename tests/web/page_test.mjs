@@ -621,6 +621,26 @@ for (const engineName of kEngines) {
         assert.ok(at.number > 2000, `line ${at.number}`);
       });
 
+      // The caret keys move by lines and pages as in a text field, however far, and the view
+      // is one Tab stop after the buttons.
+      it('moves by the caret keys as a text field does, and is one Tab stop', async () => {
+        await drop(t, [pathOf('MEDIUM.S')]);
+        await t.click('#source-view');
+        await t.key('Control', 'Home');
+        for (let i = 0; i < 100; ++i) await t.key('ArrowDown');
+        await poll(async () => (await caretAt(t)).line === 101, async () => `ArrowDown ×100: line 101 (${(await caretAt(t)).line})`);
+        await t.key('PageDown');
+        const down = (await poll(async () => { const at = await caretAt(t); return at.line > 111 && at; }, 'PageDown')).line;
+        await t.key('PageUp');
+        await poll(async () => Math.abs((await caretAt(t)).line - 101) <= 1,
+          async () => `PageUp from line ${down}: back to line 101 (${(await caretAt(t)).line})`);
+        assert.ok(await inSight(t, 'caret', false));
+        await t.evaluate(() => document.getElementById('save').focus());
+        await t.key('Tab');
+        await poll(() => t.evaluate(() => document.activeElement === window.z80recodeView.view.contentDOM),
+          async () => `Tab from Save: the text (${await t.evaluate(() => document.activeElement?.outerHTML.slice(0, 60))})`);
+      });
+
       // A copy of more than this engine's clipboard takes (the limit here lowered to 100
       // characters) is refused, with the words, and puts nothing on the clipboard.
       it('refuses a copy over the limit and says to use Save', async () => {
