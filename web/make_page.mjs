@@ -38,10 +38,6 @@ function bundle(entry) {
 const scriptText = bundle(main);
 const workerText = bundle(worker);
 const styleText = text(style);
-// An inlined text must not end its element early, nor put the parser into a script's
-// escaped state.
-for (const inlined of [scriptText, workerText, styleText])
-  if (/<\/(script|style)|<!--/i.test(inlined)) throw new Error('an inlined file holds a closing tag or <!--');
 
 // MIT and the like: the notice goes with every copy.
 const notices = [...packages].sort().map((name) => {
@@ -52,7 +48,12 @@ const notices = [...packages].sort().map((name) => {
   });
   if (!file) throw new Error(`${name} has no licence file`);
   return `${name} ${v} (${license}), ${relative(dir, file)}:\n\n${text(file).trim()}\n`;
-}).join('\n----\n\n').replace(/<\//g, '<\\/');
+}).join('\n----\n\n');
+
+// An inlined text must not end its element early, nor put the parser into a script's
+// escaped state.
+for (const inlined of [scriptText, workerText, styleText, notices])
+  if (/<\/(script|style)|<!--/i.test(inlined)) throw new Error('an inlined file holds a closing tag or <!--');
 
 const csp = [
   "default-src 'none'",

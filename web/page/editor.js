@@ -133,11 +133,20 @@ export function viewExtensions({copyLimit, onCopyRefused}) {
       // Nothing lands in the text by a drop: a file is the page's (drops.js), text is refused.
       drop: () => true,
     }),
+    // The page's own colours, the system's in a light or dark scheme alike.
     EditorView.theme({
       '&': {height: '100%', font: 'inherit'},
       '.cm-scroller': {fontFamily: 'inherit', lineHeight: '1.3'},
-      '.cm-content': {padding: '0'},
+      '.cm-content': {padding: '0', caretColor: 'FieldText'},
       '.cm-line': {padding: '0 4px'},
+      '.cm-cursor, .cm-dropCursor': {borderLeftColor: 'FieldText'},
+      '.cm-selectionBackground, &.cm-focused > .cm-scroller > .cm-selectionLayer .cm-selectionBackground':
+        {background: 'color-mix(in srgb, Highlight 45%, transparent)'},
+      '.cm-panels': {backgroundColor: 'Canvas', color: 'CanvasText'},
+      '.cm-panels.cm-panels-top': {borderBottom: '1px solid GrayText'},
+      '.cm-textfield': {backgroundColor: 'Field', color: 'FieldText'},
+      '.cm-button': {backgroundImage: 'none', backgroundColor: 'ButtonFace', color: 'ButtonText',
+        border: '1px solid GrayText'},
       '.cm-search-count': {margin: '0 8px', whiteSpace: 'nowrap'},
     }),
   ];
