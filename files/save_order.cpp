@@ -68,17 +68,19 @@ SaveClaim::Verdict SaveClaim::land(const std::function<bool()>& rename) {
     if (!target_) return rename() ? Verdict::Landed : Verdict::Failed;
     const std::lock_guard landing(target_->landing);
     if (token_ != nullptr) {
+        // The owner's own giving up is what it is told of first.
+        if (token_->isGivenUp()) return Verdict::GivenUp;
         bool overtaken = false;
         {
             const std::lock_guard hold(tableLock);
             overtaken = target_->newest != generation_;
         }
-        // Decided here, once: a giveUp() from now on finds the save landing.
         int expected = GiveUpToken::kOpen;
         if (overtaken) {
             token_->state_.compare_exchange_strong(expected, GiveUpToken::kGivenUp);
             return Verdict::Overtaken;
         }
+        // Decided here, once: a giveUp() from now on finds the save landing.
         if (!token_->state_.compare_exchange_strong(expected, GiveUpToken::kLanding))
             return Verdict::GivenUp;
     }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 
@@ -11,6 +12,7 @@ namespace {
 struct Installed {
     StepHook hook;
     std::array<std::atomic<std::uint64_t>, 8> taken{};
+    int calls = 0;  // of hook, running now (under installedLock)
 };
 
 static_assert(static_cast<std::size_t>(FileStep::Rename) + 1 ==
@@ -18,6 +20,7 @@ static_assert(static_cast<std::size_t>(FileStep::Rename) + 1 ==
 
 std::atomic<bool> armed{false};
 std::mutex installedLock;
+std::condition_variable callEnded;
 std::shared_ptr<Installed> installed;  // under installedLock
 
 }  // namespace
@@ -28,9 +31,12 @@ void installStepHook(StepHook hook) {
         next = std::make_shared<Installed>();
         next->hook = std::move(hook);
     }
-    const std::lock_guard hold(installedLock);
+    std::unique_lock hold(installedLock);
+    const std::shared_ptr<Installed> previous = std::move(installed);
     installed = std::move(next);
     armed.store(installed != nullptr);
+    // The hook removed may belong to an object about to go: no call of it may outlive this.
+    if (previous) callEnded.wait(hold, [&] { return previous->calls == 0; });
 }
 
 FileError faultAtStep(FileStep step, const std::string& path) {
@@ -39,11 +45,16 @@ FileError faultAtStep(FileStep step, const std::string& path) {
     {
         const std::lock_guard hold(installedLock);
         current = installed;
+        if (!current) return {};
+        ++current->calls;
     }
-    if (!current) return {};
     // The hook runs outside the lock, so that a step made to wait holds no other step.
     const std::uint64_t nth = ++current->taken[static_cast<std::size_t>(step)];
-    return current->hook(step, nth, path);
+    const FileError fault = current->hook(step, nth, path);
+    const std::lock_guard hold(installedLock);
+    --current->calls;
+    callEnded.notify_all();
+    return fault;
 }
 
 }  // namespace z80

@@ -32,8 +32,8 @@ enum class FileStep {
 using StepHook =
     std::function<FileError(FileStep step, std::uint64_t nth, const std::string& path)>;
 
-// Installs hook for every step from now on, counting afresh; an empty one removes it. A hook
-// is not removed while a call of it runs.
+// Installs hook for every step from now on, counting afresh; an empty one removes it. Returns
+// once no call of the hook it replaces is running.
 void installStepHook(StepHook hook);
 
 // What the installed hook makes of this step: None (no hook, or nothing wanted) or the

@@ -39,7 +39,11 @@ bool StreamedSave::finish(bool wholeText, DecodedTextFile::LineEnd lineEnd, File
     FileError writeError;
     const bool written = writer_.finish(writeError);
     if (error_.kind == FileErrorKind::None) error_ = writeError;
-    const bool saved = wholeText && wanted_ && written && output_.save(error_, lineEnd);
+    const bool ready = wholeText && wanted_ && written;
+    // The last line end is counted as it is written, before the commit waits for the storage.
+    if (ready && progress_ != nullptr)
+        progress_->add(lineEnd == DecodedTextFile::LineEnd::Lf ? 1 : 2);
+    const bool saved = ready && output_.save(error_, lineEnd);
     output_ = DecodedTextFile();  // a text not saved is removed now
     error = error_;
     return saved;
