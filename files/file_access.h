@@ -53,6 +53,12 @@ class File {
     // rename cannot leave the new name on an empty or partial file.
     bool syncToStorage(FileError& error);
 
+    // Windows: marks the file to be deleted when its last handle closes, however the
+    // process ends (killed outright included), or takes the mark back: what an unnamed
+    // file is elsewhere. The file must have been opened with the right to delete it.
+    // False where the system has no such mark (POSIX, which has unnamed files instead).
+    bool deleteOnClose(bool wanted, FileError& error);
+
     // Closes the file; false when the system reports that data could not be kept.
     bool close(FileError& error);
 

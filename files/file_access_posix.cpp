@@ -97,6 +97,10 @@ bool File::syncToStorage(FileError& error) {
     return false;
 }
 
+bool File::deleteOnClose(bool, FileError&) {
+    return false;
+}
+
 std::int64_t File::size() const {
     struct stat info {};
     if (::fstat(static_cast<int>(handle_), &info) != 0) return -1;

@@ -49,6 +49,7 @@ FileReplacement& FileReplacement::operator=(FileReplacement&& other) noexcept {
         newName_ = std::move(other.newName_);
         registered_ = std::move(other.registered_);
         claim_ = std::move(other.claim_);
+        deletedOnClose_ = other.deletedOnClose_;
         other.newName_.clear();
     }
     return *this;
@@ -112,9 +113,15 @@ bool FileReplacement::nameNewFile(bool privateMode, FileError& error) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string candidate = candidateName();
         TemporaryFileName entry = TemporaryFileName::registerForCleanup(folder_, candidate);
-        if (file_.isOpen() ? stepAllowed(FileStep::Link, targetPath_, error) &&
-                                 folder_.link(file_, candidate, error)
-                           : (file_ = folder_.createNew(candidate, privateMode, error)).isOpen()) {
+        const bool unnamed = file_.isOpen();
+        if (unnamed ? stepAllowed(FileStep::Link, targetPath_, error) &&
+                          folder_.link(file_, candidate, error)
+                    : (file_ = folder_.createNew(candidate, privateMode, error)).isOpen()) {
+            // Where there are no unnamed files (Windows), a named one that the system
+            // deletes when it closes, until the commit: a process killed outright, which
+            // runs no handler, leaves nothing either.
+            FileError ignored;  // a file system without the mark: removed as before
+            if (!unnamed) deletedOnClose_ = file_.deleteOnClose(true, ignored);
             newName_ = candidate;
             registered_ = std::move(entry);
             return true;
@@ -145,6 +152,12 @@ bool FileReplacement::commit(FileError& error) {
     // close, where a network file system reports a failed write, runs in that instant;
     // a process killed outright there leaves the named file behind.
     if (newName_.empty() && !nameNewFile(false, error)) {
+        discard();
+        return false;
+    }
+    // Kept from here on, and named FILE.txt just after: only a process killed in that
+    // instant leaves its file behind.
+    if (deletedOnClose_ && !file_.deleteOnClose(false, error)) {
         discard();
         return false;
     }

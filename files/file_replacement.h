@@ -79,6 +79,7 @@ class FileReplacement {
     std::string newName_;           // empty while the new file has no name (Folder::createUnnamed)
     TemporaryFileName registered_;  // newName_, for an interrupt to remove
     SaveClaim claim_;               // this replacement's place among those of targetPath_
+    bool deletedOnClose_ = false;   // file_ goes when it closes, until the commit keeps it
 };
 
 }  // namespace z80
