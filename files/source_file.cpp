@@ -22,18 +22,25 @@ void reserveText(DecodedText& text, std::int64_t inputSize) {
     }
 }
 
-}  // namespace
-
-SourceFileResult decodeSourceFile(const std::string& path, bool includeLineNumbers,
-                                  const TextSink& sink, RecordKernel kernel,
-                                  DecoderBuffer* buffer) {
+// The stream of a source into sink alone, nothing saved.
+SourceFileResult decodeInto(const std::string& path, bool standardInput, bool includeLineNumbers,
+                            const TextSink& sink, RecordKernel kernel, DecoderBuffer* buffer) {
     StreamRequest request;
     request.path = path;
+    request.standardInput = standardInput;
     request.includeLineNumbers = includeLineNumbers;
     request.sink = sink;
     request.kernel = kernel;
     request.buffer = buffer;
     return streamSourceFile(request).source;
+}
+
+}  // namespace
+
+SourceFileResult decodeSourceFile(const std::string& path, bool includeLineNumbers,
+                                  const TextSink& sink, RecordKernel kernel,
+                                  DecoderBuffer* buffer) {
+    return decodeInto(path, false, includeLineNumbers, sink, kernel, buffer);
 }
 
 SourceFileResult decodeSourceFile(const std::string& path, bool includeLineNumbers,
@@ -55,13 +62,7 @@ SourceFileResult decodeSourceFile(const std::string& path, bool includeLineNumbe
 
 SourceFileResult decodeStandardInput(bool includeLineNumbers, const TextSink& sink,
                                      RecordKernel kernel, DecoderBuffer* buffer) {
-    StreamRequest request;
-    request.standardInput = true;
-    request.includeLineNumbers = includeLineNumbers;
-    request.sink = sink;
-    request.kernel = kernel;
-    request.buffer = buffer;
-    return streamSourceFile(request).source;
+    return decodeInto({}, true, includeLineNumbers, sink, kernel, buffer);
 }
 
 }  // namespace z80
