@@ -123,6 +123,9 @@ bool File::copyPermissions(std::uint32_t permissions, FileError& error) {
     return false;
 }
 
+// Windows writes a range out only with the whole file (FlushFileBuffers).
+void File::writeBack(std::uint64_t, std::uint64_t, bool) {}
+
 bool File::deleteOnClose(bool wanted, FileError& error) {
     // The disposition of the file itself, kept by the system (Wine: its server), not by
     // the process: it is carried out when the last handle closes, whoever closes it.

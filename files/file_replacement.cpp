@@ -50,6 +50,7 @@ FileReplacement& FileReplacement::operator=(FileReplacement&& other) noexcept {
         registered_ = std::move(other.registered_);
         claim_ = std::move(other.claim_);
         deletedOnClose_ = other.deletedOnClose_;
+        written_ = other.written_;
         other.newName_.clear();
     }
     return *this;
@@ -104,7 +105,20 @@ FileReplacement FileReplacement::begin(Folder targetFolder, const std::string& t
 }
 
 bool FileReplacement::write(const void* data, std::size_t size, FileError& error) {
-    return stepAllowed(FileStep::Write, targetPath_, error) && file_.writeAll(data, size, error);
+    if (!stepAllowed(FileStep::Write, targetPath_, error) || !file_.writeAll(data, size, error))
+        return false;
+    if (durability_ != Durability::Synced) return true;
+    // A synced file is written out as it is written, a stretch behind: the writing then
+    // waits for the storage bit by bit, as progress a watcher can see, and the sync at the
+    // commit has at most two stretches left. A storage that stops answering stops it here.
+    constexpr std::uint64_t kStretch = 2u << 20;
+    const std::uint64_t before = written_ / kStretch;
+    written_ += size;
+    for (std::uint64_t stretch = before; stretch < written_ / kStretch; ++stretch) {
+        file_.writeBack(stretch * kStretch, kStretch, false);
+        if (stretch > 0) file_.writeBack((stretch - 1) * kStretch, kStretch, true);
+    }
+    return true;
 }
 
 // Gives the new file a name of its own beside target, registered for an interrupt to remove

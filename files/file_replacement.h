@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -80,6 +81,7 @@ class FileReplacement {
     TemporaryFileName registered_;  // newName_, for an interrupt to remove
     SaveClaim claim_;               // this replacement's place among those of targetPath_
     bool deletedOnClose_ = false;   // file_ goes when it closes, until the commit keeps it
+    std::uint64_t written_ = 0;     // bytes written to file_ so far
 };
 
 }  // namespace z80
