@@ -169,8 +169,8 @@ bool FileReplacement::commit(FileError& error) {
         discard();
         return false;
     }
-    // Kept from here on, and named FILE.txt just after: only a process killed in that
-    // instant leaves its file behind.
+    // A file the system was to delete when it closes (Windows) is kept from here on, and
+    // renamed just after: only a process killed in that instant leaves it behind.
     if (deletedOnClose_ && !file_.deleteOnClose(false, error)) {
         discard();
         return false;
