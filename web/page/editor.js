@@ -10,7 +10,7 @@ import {kStyleNonce} from './style_nonce.js';
 
 // The most characters a copy or a cut puts on the clipboard; beyond it the page refuses
 // and says to use Save. Chromium, Firefox and WebKitGTK each took 256 Mi characters whole,
-// holding the page about a second (bench/web/web_bench.mjs, docs/page.md); Chromium holds
+// holding the page about a second (bench/web/web_bench.mjs, docs/web.md); Chromium holds
 // no string of 512 Mi characters at all.
 export const kCopyLimit = 256 * 2 ** 20;
 

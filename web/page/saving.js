@@ -18,7 +18,7 @@ export function downloadName(name, maxBytes = kNameBytes) {
 }
 
 // The largest FILE.txt the page hands the browser to download; beyond it the page says
-// so rather than start a download the browser drops. Measured (see docs/page.md):
+// so rather than start a download the browser drops. Measured (see docs/web.md):
 // Chromium writes 498 MiB whole and cancels 500 MiB at once with 0 bytes; Firefox and
 // WebKitGTK wrote 3 GiB whole, the most tried.
 export function downloadLimitFor(agent) {
