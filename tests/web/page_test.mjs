@@ -353,6 +353,13 @@ for (const engineName of kEngines) {
         await drop(t, [pathOf('FOLDER.S')]);
         assert.deepEqual(await state(t), {state: 'unchanged', status: 'FOLDER.S is a folder, not a file. The view is unchanged.'});
         assert.deepEqual(await viewText(t), expectedView(expected['SECOND.S'].plain));
+        // So too when the fill on show was replaced by one that shows nothing yet.
+        await t.dropFiles([pathOf('BIG.S')]);
+        await poll(() => t.evaluate(() => window.z80recodeView.lines() > 1000), 'the fill on show');
+        await t.dropFiles([pathOf('BIG.S')]);
+        await drop(t, [pathOf('FOLDER.S')]);
+        assert.equal((await state(t)).state, 'unchanged');
+        assert.deepEqual(await viewText(t), expectedView(expected['SECOND.S'].plain));
         assert.equal(await t.evaluate(() => window.z80recodeView.filling()), false);
         const handed = await handedOver(t);
         assert.ok(!handed.includes('FOLDER.S.txt') && !handed.includes('BIG.S.txt'), handed.join(', '));

@@ -35,7 +35,7 @@ const view = makeView(viewBox, newState('', extensions));
 
 let lastDecode = null;  // the decode on show: its name, size, lines and FILE.txt's bytes
 const downloads = [];  // the names of the downloads handed to the browser, in order
-let fill = null;  // the drop being decoded: {decode, name, size, read, previous, shown}
+let fill = null;  // the drop being decoded: {decode, name, size, read, previous, changed, shown, ...}
 
 // Downloads FILE.txt where the browser can; the status line's words for the decode and
 // the save.
@@ -70,7 +70,7 @@ window.z80recodeView = {
 function fail(words) {
   if (fill) {
     fill.decode.stop();
-    if (fill.shown) view.setState(fill.previous);
+    if (fill.changed) view.setState(fill.previous);
   }
   fill = null;
   saveButton.disabled = !lastDecode;
@@ -95,6 +95,7 @@ function appendPieces(current) {
   current.pending = [];
   if (!current.shown) {
     current.shown = true;
+    current.changed = true;
     view.setState(newState(text, extensions));
   } else {
     view.dispatch(appendSpec(view.state, text));
@@ -106,8 +107,10 @@ function appendPieces(current) {
 // its end, the view goes back to what it showed before.
 function decodeFile(file) {
   if (fill) fill.decode.stop();
+  // previous: what the view showed before the first of these drops; changed: whether a
+  // drop since has shown anything.
   const current = {name: file.name, size: file.size, read: 0, previous: fill?.previous ?? view.state,
-    shown: false, pending: [], frame: 0};
+    changed: fill?.changed ?? false, shown: false, pending: [], frame: 0};
   fill = current;
   root.dataset.state = 'filling';
   saveButton.disabled = true;
