@@ -12,7 +12,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <string>
+#include <thread>
 
 #include "bench/memory_decode.h"
 #include "bench/source_generator.h"
@@ -20,6 +22,7 @@
 #include "decode/packed_text.h"
 #include "decode/token_table.h"
 #include "files/file_access.h"
+#include "files/parallel_decode.h"
 #include "files/source_file.h"
 
 namespace {
@@ -48,6 +51,13 @@ constexpr std::size_t kMostKernels = 8;
 double bestMemorySeconds[kMostKernels][2][2];  // [kernel][density][line numbers]
 double bestFileSeconds[kMostKernels][2];       // [kernel][line numbers]
 
+// The best kernel from the file on several threads: 8 (7 helpers), and one per processor.
+constexpr unsigned kThreadCounts[] = {8, 0};
+double bestParallelSeconds[2][2];  // [thread count][line numbers]
+// The file read in 1 MiB blocks, as the decode on several threads reads it.
+constexpr std::size_t kLargeRead = 1u << 20;
+double bestLargeReadSeconds = 1e9;
+
 // Where a row of the table is, to index the figures above.
 std::size_t indexOf(const z80::RecordKernel& kernel) {
     return static_cast<std::size_t>(&kernel - z80::builtKernels().data());
@@ -57,23 +67,23 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The same file through the same blocks, appended to a string undecoded.
-std::string readThroughBlocks(const std::string& path) {
+// The same file through blocks of blockSize, appended to a string undecoded.
+std::string readThroughBlocks(const std::string& path, std::size_t blockSize) {
     z80::FileError error;
     z80::File file = z80::File::openSourceForReading(path, error);
     std::string bytes;
-    char block[z80::kSourceBlockSize];
-    for (std::ptrdiff_t got; (got = file.read(block, sizeof block, error)) > 0;)
-        bytes.append(block, static_cast<std::size_t>(got));
+    std::string block(blockSize, '\0');
+    for (std::ptrdiff_t got; (got = file.read(block.data(), blockSize, error)) > 0;)
+        bytes.append(block.data(), static_cast<std::size_t>(got));
     return bytes;
 }
 
-void BM_Baseline(benchmark::State& state) {
+void BM_Baseline(benchmark::State& state, std::size_t blockSize, double* best) {
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        std::string bytes = readThroughBlocks(sourcePath);
+        std::string bytes = readThroughBlocks(sourcePath, blockSize);
         benchmark::DoNotOptimize(bytes.data());
-        bestBaselineSeconds = std::min(bestBaselineSeconds, secondsSince(start));
+        *best = std::min(*best, secondsSince(start));
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kSourceSize));
 }
@@ -116,10 +126,47 @@ void BM_DecodeFile(benchmark::State& state, const z80::RecordKernel& kernel, boo
     state.SetLabel(kernel.name);
 }
 
+// The file decoded with the best kernel on threads threads (0: one per processor).
+void BM_DecodeFileParallel(benchmark::State& state, unsigned threads, bool numbers, double* best) {
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        z80::FileError error;
+        z80::File file = z80::File::openSourceForReading(sourcePath, error);
+        std::size_t size = 0;
+        const z80::SourceFileResult result =
+            z80::decodeFileInParallel(file, numbers,
+                                      [&size](const char*, std::size_t count) {
+                                          size += count;
+                                          return true;
+                                      },
+                                      z80::bestKernel(), {threads == 0 ? 0 : threads - 1});
+        benchmark::DoNotOptimize(result.decoded.lineCount);
+        benchmark::DoNotOptimize(size);
+        *best = std::min(*best, secondsSince(start));
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kSourceSize));
+}
+
 void registerBenchmarks() {
-    benchmark::RegisterBenchmark("BM_Baseline", BM_Baseline)
+    benchmark::RegisterBenchmark("BM_Baseline", BM_Baseline, z80::kSourceBlockSize,
+                                 &bestBaselineSeconds)
         ->Unit(benchmark::kMillisecond)
         ->MinTime(1.0);
+    benchmark::RegisterBenchmark("BM_Baseline/1MiB", BM_Baseline, kLargeRead, &bestLargeReadSeconds)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(1.0);
+    for (std::size_t t = 0; t < std::size(kThreadCounts); ++t) {
+        for (const bool numbers : {false, true}) {
+            const std::string name =
+                "BM_DecodeFileParallel/" +
+                (kThreadCounts[t] == 0 ? std::string("all") : std::to_string(kThreadCounts[t])) +
+                (numbers ? "/numbers" : "");
+            benchmark::RegisterBenchmark(name.c_str(), BM_DecodeFileParallel, kThreadCounts[t],
+                                         numbers, &bestParallelSeconds[t][numbers])
+                ->Unit(benchmark::kMillisecond)
+                ->MinTime(1.0);
+        }
+    }
     benchmark::RegisterBenchmark("BM_CopyBlocks", BM_CopyBlocks)
         ->Unit(benchmark::kMillisecond)
         ->MinTime(1.0);
@@ -188,8 +235,21 @@ void reportPaths() {
     }
     std::printf(
         "baselines: 4096-byte blocks copied in memory %.0f MB/s; read from the file %.0f MB/s "
-        "(%.3f)\n",
-        copy, rate(bestBaselineSeconds), rate(bestBaselineSeconds) / copy);
+        "(%.3f); in 1 MiB reads %.0f MB/s (%.3f)\n",
+        copy, rate(bestBaselineSeconds), rate(bestBaselineSeconds) / copy,
+        rate(bestLargeReadSeconds), rate(bestLargeReadSeconds) / copy);
+    const z80::RecordKernel& best = z80::bestKernel();
+    const double(&one)[2] = bestFileSeconds[indexOf(best)];
+    std::printf("\nfrom the file (dense, %s) on several threads, MB/s (x one thread, same run)\n",
+                best.name);
+    for (std::size_t t = 0; t < std::size(kThreadCounts); ++t) {
+        const double(&s)[2] = bestParallelSeconds[t];
+        const unsigned threads = kThreadCounts[t] == 0
+                                     ? std::max(1u, std::thread::hardware_concurrency())
+                                     : kThreadCounts[t];
+        std::printf("%2u threads %8.0f (%.2fx) %8.0f (%.2fx) -n\n", threads, rate(s[0]),
+                    one[0] / s[0], rate(s[1]), one[1] / s[1]);
+    }
 }
 
 long peakResidentKiB() {
@@ -238,7 +298,9 @@ void reportCliAgainstCopy(const char* cli) {
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    const auto dir = std::filesystem::temp_directory_path() / "z80recode-bench";
+    // A folder of this run's own: two runs at once would otherwise remove each other's file.
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("z80recode-bench-" + std::to_string(std::random_device()()));
     std::filesystem::create_directories(dir);
     sourcePath = (dir / "BIG.S").string();
     for (const Density density : {kDense, kSparse}) {
@@ -259,6 +321,7 @@ int main(int argc, char** argv) {
     for (auto& path : bestMemorySeconds)
         for (auto& density : path) density[0] = density[1] = 1e9;
     for (auto& path : bestFileSeconds) path[0] = path[1] = 1e9;
+    for (auto& threads : bestParallelSeconds) threads[0] = threads[1] = 1e9;
 
     const z80::RecordKernel& chosen = z80::bestKernel();
     std::printf("path chosen for this machine: %s\n", chosen.name);

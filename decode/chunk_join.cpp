@@ -56,10 +56,11 @@ std::size_t guessRecordStart(const std::uint8_t* bytes, std::size_t size, bool f
     return firstChunk ? 0 : afterZero(bytes, size, 0);
 }
 
-GuessedChunk decodeFromGuess(const std::uint8_t* bytes, std::size_t size, std::size_t guess,
-                             bool includeLineNumbers, RecordKernel kernel, DecoderBuffer* buffer) {
-    GuessedChunk chunk;
+void decodeFromGuess(const std::uint8_t* bytes, std::size_t size, std::size_t guess,
+                     bool includeLineNumbers, GuessedChunk& chunk, RecordKernel kernel,
+                     DecoderBuffer* buffer) {
     chunk.guess = guess;
+    chunk.text.clear();
     // Room for the text of a typical source, so that it is seldom copied as it grows.
     chunk.text.reserve((size - guess) * 3 + 64);
     SourceDecoder decoder(
@@ -72,7 +73,6 @@ GuessedChunk decodeFromGuess(const std::uint8_t* bytes, std::size_t size, std::s
     decoder.feed(bytes + guess, size - guess);
     decoder.flush();
     chunk.end = decoder.state();
-    return chunk;
 }
 
 ChunkJoin::ChunkJoin(bool includeLineNumbers, TextSink sink, RecordKernel kernel,

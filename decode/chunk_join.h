@@ -32,10 +32,11 @@ struct GuessedChunk {
     RecordState end;  // where the parse stood at the chunk's end; lineCount: records begun
 };
 
-// Decodes bytes[guess, size) as if a record started at guess. buffer as SourceDecoder's.
-GuessedChunk decodeFromGuess(const std::uint8_t* bytes, std::size_t size, std::size_t guess,
-                             bool includeLineNumbers, RecordKernel kernel = bestKernel(),
-                             DecoderBuffer* buffer = nullptr);
+// Decodes bytes[guess, size) into chunk as if a record started at guess, keeping the room
+// its text had (for a caller that decodes chunk after chunk). buffer as SourceDecoder's.
+void decodeFromGuess(const std::uint8_t* bytes, std::size_t size, std::size_t guess,
+                     bool includeLineNumbers, GuessedChunk& chunk,
+                     RecordKernel kernel = bestKernel(), DecoderBuffer* buffer = nullptr);
 
 // The sequential parse of a source given chunk by chunk, in order, with each chunk's
 // guessed parse: the text goes to the sink as SourceDecoder's does, byte for byte the

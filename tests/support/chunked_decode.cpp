@@ -28,8 +28,8 @@ ChunkedDecode decodeInChunks(const std::string& source, const std::vector<std::s
         const auto bytes = std::make_unique<std::uint8_t[]>(size);
         if (size != 0) std::memcpy(bytes.get(), source.data() + from, size);
         const std::size_t guess = guessRecordStart(bytes.get(), size, i == 0);
-        const GuessedChunk chunk =
-            decodeFromGuess(bytes.get(), size, guess, includeLineNumbers, kernel, &buffer);
+        GuessedChunk chunk;
+        decodeFromGuess(bytes.get(), size, guess, includeLineNumbers, chunk, kernel, &buffer);
         ++decoded.chunks;
         if (!join.join(bytes.get(), size, chunk)) break;
         from = to;

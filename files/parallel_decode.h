@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+#include "decode/kernel_table.h"
+#include "decode/source_decoder.h"
+#include "files/file_access.h"
+#include "files/source_file.h"
+
+// One large source decoded on several cores: read in chunks, each chunk decoded on a thread
+// of its own from a guessed record start (decode/chunk_join.h), and the chunks joined in
+// order into exactly the text of the one sequential parse, handed to the sink as it is
+// joined. Memory stays bounded: a few chunks per thread are read ahead, no more.
+
+namespace z80 {
+
+struct ParallelDecode {
+    // Threads besides the caller's, at most: 0 for one per processor but one. Fewer are
+    // started where the process has no more to give (other decodes hold them, or the system
+    // starts no more); with none, the caller's thread decodes every chunk itself.
+    unsigned helpers = 0;
+    // Bytes of source read at once and decoded as one chunk: large enough that the threads
+    // seldom meet, small enough to keep memory and the wait for the first text small.
+    std::size_t chunkSize = std::size_t{1} << 20;
+};
+
+// Whether a source of size bytes is worth decoding on several threads: only one that a
+// single core takes a few milliseconds over, so that a small file starts no thread.
+bool worthDecodingInParallel(std::int64_t size);
+
+// Reads the open file to its end (or until nothing wants more of its text) and decodes it
+// as above, giving the text, the line count and the end that SourceDecoder gives, into
+// sink. readMore, when given, is asked after each chunk read with its size; false stops
+// the reading there (Stopped). The file is left open. The result's text stays empty.
+SourceFileResult decodeFileInParallel(
+    File& file, bool includeLineNumbers, const TextSink& sink, RecordKernel kernel = bestKernel(),
+    const ParallelDecode& how = {},
+    const std::function<bool(std::size_t bytesRead)>& readMore = {});
+
+}  // namespace z80

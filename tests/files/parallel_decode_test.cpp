@@ -1,0 +1,141 @@
+#include "files/parallel_decode.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <random>
+#include <string>
+
+#include "files/file_access.h"
+#include "files/source_file.h"
+#include "tests/support/test_files.h"
+
+namespace z80 {
+namespace {
+
+using test::bytesOf;
+
+// A source of ordinary records, with now and then one made to mislead a guessed record
+// start (line numbers holding 00 bytes, a body of FF after one, empty bodies).
+std::string mixedSource(std::size_t size, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string source;
+    while (source.size() < size) {
+        switch (random() % 8) {
+            case 0:
+                source += bytesOf("\x00\x01\xFF\xFF\x41\x00");
+                break;
+            case 1:
+                source += bytesOf("\x00\x00\x00");
+                break;
+            case 2:
+                source += bytesOf("\x05\x01\x00");
+                break;
+            default: {
+                source += static_cast<char>(random() % 256);
+                source += static_cast<char>(random() % 127);
+                const std::size_t body = random() % 60;
+                for (std::size_t i = 0; i < body; ++i)
+                    source += static_cast<char>(1 + random() % 255);
+                source += '\0';
+            }
+        }
+    }
+    return source;
+}
+
+struct Decoded {
+    SourceFileResult result;
+    std::string text;
+};
+
+Decoded decodeInParallel(const std::string& path, bool numbers, const ParallelDecode& how) {
+    Decoded decoded;
+    FileError error;
+    File file = File::openSourceForReading(path, error);
+    EXPECT_TRUE(file.isOpen());
+    decoded.result = decodeFileInParallel(
+        file, numbers,
+        [&decoded](const char* data, std::size_t size) {
+            decoded.text.append(data, size);
+            return true;
+        },
+        bestKernel(), how);
+    return decoded;
+}
+
+// Files decoded on several threads, in chunks small and large, give what the one parse
+// gives: the text, its lines, and how it ends (at the end marker, cut inside a record).
+TEST(DecodeFileInParallel, GivesTheTextOfTheOneParse) {
+    test::TempDir dir;
+    const std::string path = dir.file("BIG.S");
+    const std::string sources[] = {
+        mixedSource(300000, 1),
+        mixedSource(100000, 2) + bytesOf("\xFF\xFF") + mixedSource(5000, 3),
+        mixedSource(50000, 4) + bytesOf("\x07\x00\x80"),
+        '\x01' + std::string(70000, '\0'),
+        "",
+    };
+    for (const std::string& source : sources) {
+        test::writeFile(path, source);
+        for (bool numbers : {true, false}) {
+            const SourceFileResult expected = decodeSourceFile(path, numbers);
+            for (const ParallelDecode how : {ParallelDecode{3, 4096}, ParallelDecode{1, 777},
+                                             ParallelDecode{7, 65536}, ParallelDecode{0, 5000}}) {
+                SCOPED_TRACE(::testing::Message() << source.size() << " bytes, " << how.helpers
+                                                  << " helpers, chunks of " << how.chunkSize);
+                const Decoded got = decodeInParallel(path, numbers, how);
+                EXPECT_EQ(got.result.status, SourceFileStatus::Decoded);
+                ASSERT_EQ(got.text, expected.decoded.text);
+                EXPECT_EQ(got.result.decoded.lineCount, expected.decoded.lineCount);
+                EXPECT_EQ(got.result.decoded.endsInsideLine, expected.decoded.endsInsideLine);
+            }
+        }
+    }
+}
+
+// A sink that wants no more stops the decode at once, and the threads with it; so does a
+// reader told to read no more.
+TEST(DecodeFileInParallel, StopsWhenNothingWantsMore) {
+    test::TempDir dir;
+    const std::string path = dir.file("BIG.S");
+    test::writeFile(path, mixedSource(400000, 5));
+    FileError error;
+    {
+        File file = File::openSourceForReading(path, error);
+        int pieces = 0;
+        const SourceFileResult result = decodeFileInParallel(
+            file, false, [&pieces](const char*, std::size_t) { return ++pieces < 3; }, bestKernel(),
+            {3, 4096});
+        EXPECT_EQ(result.status, SourceFileStatus::Stopped);
+        EXPECT_TRUE(result.decoded.sinkRefused);
+        EXPECT_EQ(pieces, 3);
+    }
+    {
+        File file = File::openSourceForReading(path, error);
+        std::size_t read = 0;
+        std::string text;
+        const SourceFileResult result = decodeFileInParallel(
+            file, false,
+            [&text](const char* data, std::size_t size) {
+                text.append(data, size);
+                return true;
+            },
+            bestKernel(), {3, 4096},
+            [&read](std::size_t bytes) { return (read += bytes) < 20000; });
+        EXPECT_EQ(result.status, SourceFileStatus::Stopped);
+        EXPECT_EQ(read, 20480u);
+        // Exactly the text of what was read.
+        const std::string source = test::readFile(path);
+        EXPECT_EQ(text, decodeSourceBytes(source.substr(0, read), false).text);
+    }
+}
+
+TEST(DecodeFileInParallel, OnlyLargeSourcesAreWorthIt) {
+    EXPECT_FALSE(worthDecodingInParallel(-1));
+    EXPECT_FALSE(worthDecodingInParallel(30000));
+    EXPECT_FALSE(worthDecodingInParallel(1 << 20));
+}
+
+}  // namespace
+}  // namespace z80
