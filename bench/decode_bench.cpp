@@ -132,12 +132,12 @@ void BM_DecodeFileParallel(benchmark::State& state, unsigned threads, bool numbe
         z80::File file = z80::File::openSourceForReading(sourcePath, error);
         std::size_t size = 0;
         const z80::SourceFileResult result =
-            z80::decodeFileInParallel(file, numbers,
-                                      [&size](const char*, std::size_t count) {
-                                          size += count;
-                                          return true;
-                                      },
-                                      z80::bestKernel(), {threads == 0 ? 0 : threads - 1});
+            z80::decodeInParallel(z80::readerOf(file), numbers,
+                                  [&size](const char*, std::size_t count) {
+                                      size += count;
+                                      return true;
+                                  },
+                                  z80::bestKernel(), {threads == 0 ? 0 : threads - 1});
         benchmark::DoNotOptimize(result.decoded.lineCount);
         benchmark::DoNotOptimize(size);
         *best = std::min(*best, secondsSince(start));

@@ -138,15 +138,15 @@ class Helpers {
     std::vector<std::thread> threads_;
 };
 
-// Fills chunk from the file, with as many reads as it takes; at the end of the file or a
+// Fills chunk from the source, with as many reads as it takes; at the end of the file or a
 // read error (in result) it holds what was read before. False when nothing more is to
 // be read after it.
-bool readChunk(File& file, std::size_t size, Chunk& chunk, SourceFileResult& result) {
+bool readChunk(const SourceRead& read, std::size_t size, Chunk& chunk, SourceFileResult& result) {
     if (chunk.bytes == nullptr) chunk.bytes.reset(new std::uint8_t[size]);
     chunk.size = 0;
     while (chunk.size < size) {
         const std::ptrdiff_t got =
-            file.read(chunk.bytes.get() + chunk.size, size - chunk.size, result.error);
+            read(chunk.bytes.get() + chunk.size, size - chunk.size, result.error);
         if (got < 0) result.status = SourceFileStatus::ReadError;
         if (got <= 0) return false;
         chunk.size += static_cast<std::size_t>(got);
@@ -156,13 +156,19 @@ bool readChunk(File& file, std::size_t size, Chunk& chunk, SourceFileResult& res
 
 }  // namespace
 
+SourceRead readerOf(File& file) {
+    return [&file](std::uint8_t* buffer, std::size_t size, FileError& error) {
+        return file.read(buffer, size, error);
+    };
+}
+
 bool worthDecodingInParallel(std::int64_t size) {
     return size >= kParallelFrom && processors() > 1;
 }
 
-SourceFileResult decodeFileInParallel(File& file, bool includeLineNumbers, const TextSink& sink,
-                                      RecordKernel kernel, const ParallelDecode& how,
-                                      const std::function<bool(std::size_t bytesRead)>& readMore) {
+SourceFileResult decodeInParallel(const SourceRead& read, bool includeLineNumbers,
+                                  const TextSink& sink, RecordKernel kernel,
+                                  const ParallelDecode& how) {
     SourceFileResult result;
     try {
         ChunkJoin join(includeLineNumbers, sink, kernel);
@@ -187,12 +193,8 @@ SourceFileResult decodeFileInParallel(File& file, bool includeLineNumbers, const
                     chunk = std::move(spare.back());
                     spare.pop_back();
                 }
-                reading = readChunk(file, how.chunkSize, *chunk, result);
+                reading = readChunk(read, how.chunkSize, *chunk, result);
                 if (chunk->size == 0) break;
-                if (readMore && !readMore(chunk->size)) {
-                    reading = false;
-                    result.status = SourceFileStatus::Stopped;
-                }
                 chunk->first = first;
                 first = false;
                 chunk->done = false;

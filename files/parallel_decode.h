@@ -7,6 +7,7 @@
 #include "decode/kernel_table.h"
 #include "decode/source_decoder.h"
 #include "files/file_access.h"
+#include "files/file_error.h"
 #include "files/source_file.h"
 
 // One large source decoded on several cores: read in chunks, each chunk decoded on a thread
@@ -30,13 +31,20 @@ struct ParallelDecode {
 // single core takes a few milliseconds over, so that a small file starts no thread.
 bool worthDecodingInParallel(std::int64_t size);
 
-// Reads the open file to its end (or until nothing wants more of its text) and decodes it
-// as above, giving the text, the line count and the end that SourceDecoder gives, into
-// sink. readMore, when given, is asked after each chunk read with its size; false stops
-// the reading there (Stopped). The file is left open. The result's text stays empty.
-SourceFileResult decodeFileInParallel(
-    File& file, bool includeLineNumbers, const TextSink& sink, RecordKernel kernel = bestKernel(),
-    const ParallelDecode& how = {},
-    const std::function<bool(std::size_t bytesRead)>& readMore = {});
+// Reads the next bytes of a source into buffer: how many, 0 at its end (or when no more is
+// wanted), -1 on a read error (error says which), as File::read.
+using SourceRead =
+    std::function<std::ptrdiff_t(std::uint8_t* buffer, std::size_t size, FileError& error)>;
+
+// Reads the open file, which must outlive the reader.
+SourceRead readerOf(File& file);
+
+// Reads a source to its end (or until nothing wants more of its text) and decodes it as
+// above, giving the text, the line count and the end that SourceDecoder gives, into sink.
+// A read error ends the source there, as the end of the file would (ReadError). The
+// result's text stays empty.
+SourceFileResult decodeInParallel(const SourceRead& read, bool includeLineNumbers,
+                                  const TextSink& sink, RecordKernel kernel = bestKernel(),
+                                  const ParallelDecode& how = {});
 
 }  // namespace z80

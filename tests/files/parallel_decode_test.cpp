@@ -54,8 +54,8 @@ Decoded decodeInParallel(const std::string& path, bool numbers, const ParallelDe
     FileError error;
     File file = File::openSourceForReading(path, error);
     EXPECT_TRUE(file.isOpen());
-    decoded.result = decodeFileInParallel(
-        file, numbers,
+    decoded.result = decodeInParallel(
+        readerOf(file), numbers,
         [&decoded](const char* data, std::size_t size) {
             decoded.text.append(data, size);
             return true;
@@ -94,8 +94,8 @@ TEST(DecodeFileInParallel, GivesTheTextOfTheOneParse) {
     }
 }
 
-// A sink that wants no more stops the decode at once, and the threads with it; so does a
-// reader told to read no more.
+// A sink that wants no more stops the decode at once, and the threads with it; a reader
+// that gives no more ends the source there.
 TEST(DecodeFileInParallel, StopsWhenNothingWantsMore) {
     test::TempDir dir;
     const std::string path = dir.file("BIG.S");
@@ -104,28 +104,39 @@ TEST(DecodeFileInParallel, StopsWhenNothingWantsMore) {
     {
         File file = File::openSourceForReading(path, error);
         int pieces = 0;
-        const SourceFileResult result = decodeFileInParallel(
-            file, false, [&pieces](const char*, std::size_t) { return ++pieces < 3; }, bestKernel(),
-            {3, 4096});
+        const SourceFileResult result = decodeInParallel(
+            readerOf(file), false, [&pieces](const char*, std::size_t) { return ++pieces < 3; },
+            bestKernel(), {3, 4096});
         EXPECT_EQ(result.status, SourceFileStatus::Stopped);
         EXPECT_TRUE(result.decoded.sinkRefused);
         EXPECT_EQ(pieces, 3);
     }
-    {
+    // A reader that gives no more after some 20000 bytes, or fails there: either way the
+    // source ends there, and its text is exactly that of the bytes read.
+    for (const std::ptrdiff_t last : {std::ptrdiff_t{0}, std::ptrdiff_t{-1}}) {
+        SCOPED_TRACE(last);
         File file = File::openSourceForReading(path, error);
         std::size_t read = 0;
         std::string text;
-        const SourceFileResult result = decodeFileInParallel(
-            file, false,
-            [&text](const char* data, std::size_t size) {
-                text.append(data, size);
-                return true;
-            },
-            bestKernel(), {3, 4096},
-            [&read](std::size_t bytes) { return (read += bytes) < 20000; });
-        EXPECT_EQ(result.status, SourceFileStatus::Stopped);
+        const SourceRead reader = [&](std::uint8_t* buffer, std::size_t size, FileError& e) {
+            if (read >= 20000) {
+                if (last < 0) e = {FileErrorKind::System, 5, FileOperation::Read};
+                return last;
+            }
+            const std::ptrdiff_t got = file.read(buffer, size, e);
+            read += static_cast<std::size_t>(got);
+            return got;
+        };
+        const SourceFileResult result =
+            decodeInParallel(reader, false,
+                             [&text](const char* data, std::size_t size) {
+                                 text.append(data, size);
+                                 return true;
+                             },
+                             bestKernel(), {3, 4096});
+        EXPECT_EQ(result.status,
+                  last < 0 ? SourceFileStatus::ReadError : SourceFileStatus::Decoded);
         EXPECT_EQ(read, 20480u);
-        // Exactly the text of what was read.
         const std::string source = test::readFile(path);
         EXPECT_EQ(text, decodeSourceBytes(source.substr(0, read), false).text);
     }
