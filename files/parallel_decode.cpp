@@ -45,47 +45,76 @@ unsigned claimHelpers(unsigned wanted) {
 }
 
 struct Chunk {
+    std::uint64_t offset = 0;  // of its first byte in the source
     std::unique_ptr<std::uint8_t[]> bytes;
     std::size_t size = 0;  // bytes read into it
-    bool first = false;    // the source's first chunk: its parse starts at 0 for certain
+    bool last = false;     // it read short, or a read failed: the source ends with it
+    FileError error;       // why, when a read failed
     GuessedChunk decoded;
-    bool done = false;  // decoded (under the lock)
+    bool done = false;  // read and decoded (under the lock)
 };
 
 // What the threads share, under its lock: the chunks read and not yet taken for decoding.
 struct Shared {
+    const SourceReadAt* readAt = nullptr;
+    std::size_t chunkSize = 0;
     std::mutex mutex;
-    std::condition_variable changed;  // a chunk to decode, a chunk decoded, or the end
+    std::condition_variable work;     // a chunk to decode, or the end: for the helpers
+    std::condition_variable decoded;  // a chunk decoded: for the thread that joins
     std::deque<Chunk*> waiting;
     bool stopping = false;
     bool includeLineNumbers = false;
     RecordKernel kernel = kScalarKernel;
 };
 
-void decodeChunk(const Shared& shared, Chunk& chunk, DecoderBuffer& buffer) {
+// Fills chunk from the source, with as many reads as it takes: at the end of the source or
+// a read error it holds what was read before, and is the last.
+void readChunk(const Shared& shared, Chunk& chunk) {
+    if (chunk.bytes == nullptr) chunk.bytes.reset(new std::uint8_t[shared.chunkSize]);
+    chunk.size = 0;
+    chunk.error = {};
+    while (chunk.size < shared.chunkSize) {
+        const std::ptrdiff_t got =
+            (*shared.readAt)(chunk.bytes.get() + chunk.size, shared.chunkSize - chunk.size,
+                             chunk.offset + chunk.size, chunk.error);
+        if (got <= 0) break;
+        chunk.size += static_cast<std::size_t>(got);
+    }
+    chunk.last = chunk.size < shared.chunkSize;
+}
+
+void readAndDecodeChunk(const Shared& shared, Chunk& chunk, DecoderBuffer& buffer) {
     try {
-        const std::size_t guess = guessRecordStart(chunk.bytes.get(), chunk.size, chunk.first);
+        readChunk(shared, chunk);
+        const std::size_t guess =
+            guessRecordStart(chunk.bytes.get(), chunk.size, chunk.offset == 0);
         decodeFromGuess(chunk.bytes.get(), chunk.size, guess, shared.includeLineNumbers,
                         chunk.decoded, shared.kernel, &buffer);
     } catch (const std::bad_alloc&) {
-        // No guessed parse, so the join decodes all of the chunk itself.
+        // No guessed parse, so the join decodes all of the chunk itself; with no room to
+        // read into, the source ends before it.
+        if (chunk.bytes == nullptr) {
+            chunk.size = 0;
+            chunk.last = true;
+            chunk.error = {FileErrorKind::OutOfMemory, 0, FileOperation::Read};
+        }
         chunk.decoded.text.clear();
         chunk.decoded.guess = chunk.size;
         chunk.decoded.end = {};
     }
 }
 
-// Takes the oldest chunk waiting and decodes it, the lock held only around the taking and
+// Takes the oldest chunk waiting, reads and decodes it, the lock held only around the taking and
 // the marking; false when none is waiting.
 bool decodeOneWaiting(Shared& shared, std::unique_lock<std::mutex>& lock, DecoderBuffer& buffer) {
     if (shared.waiting.empty()) return false;
     Chunk* chunk = shared.waiting.front();
     shared.waiting.pop_front();
     lock.unlock();
-    decodeChunk(shared, *chunk, buffer);
+    readAndDecodeChunk(shared, *chunk, buffer);
     lock.lock();
     chunk->done = true;
-    shared.changed.notify_all();
+    shared.decoded.notify_one();
     return true;
 }
 
@@ -94,7 +123,7 @@ void decodeWhileWanted(Shared& shared) {
         DecoderBuffer buffer;
         std::unique_lock lock(shared.mutex);
         while (!shared.stopping) {
-            if (!decodeOneWaiting(shared, lock, buffer)) shared.changed.wait(lock);
+            if (!decodeOneWaiting(shared, lock, buffer)) shared.work.wait(lock);
         }
     } catch (const std::bad_alloc&) {
         // No buffer: this thread decodes nothing, the others and the joining one do.
@@ -123,7 +152,7 @@ class Helpers {
             const std::lock_guard lock(shared_.mutex);
             shared_.stopping = true;
         }
-        shared_.changed.notify_all();
+        shared_.work.notify_all();
         for (std::thread& thread : threads_) thread.join();
         helpersInUse.fetch_sub(claimed_);
     }
@@ -138,27 +167,11 @@ class Helpers {
     std::vector<std::thread> threads_;
 };
 
-// Fills chunk from the source, with as many reads as it takes; at the end of the file or a
-// read error (in result) it holds what was read before. False when nothing more is to
-// be read after it.
-bool readChunk(const SourceRead& read, std::size_t size, Chunk& chunk, SourceFileResult& result) {
-    if (chunk.bytes == nullptr) chunk.bytes.reset(new std::uint8_t[size]);
-    chunk.size = 0;
-    while (chunk.size < size) {
-        const std::ptrdiff_t got =
-            read(chunk.bytes.get() + chunk.size, size - chunk.size, result.error);
-        if (got < 0) result.status = SourceFileStatus::ReadError;
-        if (got <= 0) return false;
-        chunk.size += static_cast<std::size_t>(got);
-    }
-    return true;
-}
-
 }  // namespace
 
-SourceRead readerOf(File& file) {
-    return [&file](std::uint8_t* buffer, std::size_t size, FileError& error) {
-        return file.read(buffer, size, error);
+SourceReadAt readerOf(File& file) {
+    return [&file](std::uint8_t* buffer, std::size_t size, std::uint64_t offset, FileError& error) {
+        return file.readAt(buffer, size, offset, error);
     };
 }
 
@@ -166,7 +179,7 @@ bool worthDecodingInParallel(std::int64_t size) {
     return size >= kParallelFrom && processors() > 1;
 }
 
-SourceFileResult decodeInParallel(const SourceRead& read, bool includeLineNumbers,
+SourceFileResult decodeInParallel(const SourceReadAt& readAt, bool includeLineNumbers,
                                   const TextSink& sink, RecordKernel kernel,
                                   const ParallelDecode& how) {
     SourceFileResult result;
@@ -176,46 +189,63 @@ SourceFileResult decodeInParallel(const SourceRead& read, bool includeLineNumber
         Shared shared;
         shared.includeLineNumbers = includeLineNumbers;
         shared.kernel = kernel;
+        shared.readAt = &readAt;
+        shared.chunkSize = how.chunkSize;
         std::deque<std::unique_ptr<Chunk>> chunks;  // read and not yet joined, in order
         std::vector<std::unique_ptr<Chunk>> spare;  // joined, kept for their room
         const Helpers helpers(shared, how.helpers == 0 ? processors() - 1 : how.helpers,
                               how.helpers == 0);
         const std::size_t readAhead = kChunksPerThread * (helpers.count() + 1);
-        bool reading = true;
+        std::uint64_t nextOffset = 0;
         bool wanted = true;
-        bool first = true;
         while (wanted) {
-            while (reading && chunks.size() < readAhead) {
+            // Chunks handed out ahead, each to be read by whoever decodes it.
+            while (chunks.size() < readAhead) {
                 std::unique_ptr<Chunk> chunk;
                 if (spare.empty()) {
                     chunk = std::make_unique<Chunk>();
+                    // Room for a typical text, in large pages where the system has them:
+                    // faulting in small ones cost more than the decoding here.
+                    chunk->decoded.text.reserve(how.chunkSize * 3 + 64);
+                    preferLargePages(chunk->decoded.text.data(), chunk->decoded.text.capacity());
                 } else {
                     chunk = std::move(spare.back());
                     spare.pop_back();
                 }
-                reading = readChunk(read, how.chunkSize, *chunk, result);
-                if (chunk->size == 0) break;
-                chunk->first = first;
-                first = false;
+                chunk->offset = nextOffset;
+                nextOffset += how.chunkSize;
                 chunk->done = false;
                 {
                     const std::lock_guard lock(shared.mutex);
                     shared.waiting.push_back(chunk.get());
                 }
-                shared.changed.notify_all();
+                shared.work.notify_one();
                 chunks.push_back(std::move(chunk));
             }
-            if (chunks.empty()) break;
             Chunk& next = *chunks.front();
             {
-                // Rather than wait for the next chunk, this thread decodes what is waiting,
-                // the oldest (the next chunk, if no other thread has taken it) first.
+                // Rather than wait for the next chunk, this thread decodes it when no other
+                // thread has taken it yet (or there are none), and no other: it is the one
+                // that joins, which the others wait for.
                 std::unique_lock lock(shared.mutex);
                 while (!next.done) {
-                    if (!decodeOneWaiting(shared, lock, buffer)) shared.changed.wait(lock);
+                    const bool nextWaits =
+                        !shared.waiting.empty() && shared.waiting.front() == &next;
+                    if (!(nextWaits || helpers.count() == 0) ||
+                        !decodeOneWaiting(shared, lock, buffer))
+                        shared.decoded.wait(lock);
                 }
             }
             wanted = join.join(next.bytes.get(), next.size, next.decoded);
+            if (next.last) {
+                // A read that failed after the end marker, or once nothing wanted more,
+                // is of no account, as it would not have been made one after another.
+                if (wanted && next.error.kind != FileErrorKind::None) {
+                    result.status = SourceFileStatus::ReadError;
+                    result.error = next.error;
+                }
+                wanted = false;
+            }
             spare.push_back(std::move(chunks.front()));
             chunks.pop_front();
         }

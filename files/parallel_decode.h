@@ -10,10 +10,10 @@
 #include "files/file_error.h"
 #include "files/source_file.h"
 
-// One large source decoded on several cores: read in chunks, each chunk decoded on a thread
-// of its own from a guessed record start (decode/chunk_join.h), and the chunks joined in
-// order into exactly the text of the one sequential parse, handed to the sink as it is
-// joined. Memory stays bounded: a few chunks per thread are read ahead, no more.
+// One large source decoded on several cores: cut in chunks, each chunk read and decoded on a
+// thread of its own from a guessed record start (decode/chunk_join.h), and the chunks
+// joined in order into exactly the text of the one sequential parse, handed to the sink as
+// it is joined. Memory stays bounded: a few chunks per thread are read ahead, no more.
 
 namespace z80 {
 
@@ -31,19 +31,21 @@ struct ParallelDecode {
 // single core takes a few milliseconds over, so that a small file starts no thread.
 bool worthDecodingInParallel(std::int64_t size);
 
-// Reads the next bytes of a source into buffer: how many, 0 at its end (or when no more is
-// wanted), -1 on a read error (error says which), as File::read.
-using SourceRead =
-    std::function<std::ptrdiff_t(std::uint8_t* buffer, std::size_t size, FileError& error)>;
+// Reads bytes of a source from offset on into buffer: how many, 0 at its end (or when no
+// more is wanted), -1 on a read error (error says which), as File::readAt. Called from
+// several threads at once.
+using SourceReadAt = std::function<std::ptrdiff_t(std::uint8_t* buffer, std::size_t size,
+                                                  std::uint64_t offset, FileError& error)>;
 
 // Reads the open file, which must outlive the reader.
-SourceRead readerOf(File& file);
+SourceReadAt readerOf(File& file);
 
-// Reads a source to its end (or until nothing wants more of its text) and decodes it as
-// above, giving the text, the line count and the end that SourceDecoder gives, into sink.
-// A read error ends the source there, as the end of the file would (ReadError). The
-// result's text stays empty.
-SourceFileResult decodeInParallel(const SourceRead& read, bool includeLineNumbers,
+// Decodes a source to its end (or until nothing wants more of its text) as above, giving
+// the text, the line count and the end that SourceDecoder gives, into sink. Each chunk is
+// read by the thread that decodes it; the source ends at the first chunk that reads
+// short, and a read error ends it there too, as the end of the file would (ReadError).
+// The result's text stays empty.
+SourceFileResult decodeInParallel(const SourceReadAt& readAt, bool includeLineNumbers,
                                   const TextSink& sink, RecordKernel kernel = bestKernel(),
                                   const ParallelDecode& how = {});
 

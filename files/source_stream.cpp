@@ -68,10 +68,11 @@ StreamResult streamSourceFile(const StreamRequest& request) {
         };
         if (!request.standardInput && worthDecodingInParallel(file.size())) {
             result = decodeInParallel(
-                [&](std::uint8_t* buffer, std::size_t size, FileError& error) -> std::ptrdiff_t {
+                [&](std::uint8_t* buffer, std::size_t size, std::uint64_t offset,
+                    FileError& error) -> std::ptrdiff_t {
                     if (givenUp(request)) return 0;
                     if (!stepAllowed(FileStep::Read, request.path, error)) return -1;
-                    const std::ptrdiff_t got = file.read(buffer, size, error);
+                    const std::ptrdiff_t got = file.readAt(buffer, size, offset, error);
                     if (got > 0 && request.progress != nullptr)
                         request.progress->add(static_cast<std::uint64_t>(got));
                     return got;

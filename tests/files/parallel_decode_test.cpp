@@ -111,21 +111,20 @@ TEST(DecodeFileInParallel, StopsWhenNothingWantsMore) {
         EXPECT_TRUE(result.decoded.sinkRefused);
         EXPECT_EQ(pieces, 3);
     }
-    // A reader that gives no more after some 20000 bytes, or fails there: either way the
-    // source ends there, and its text is exactly that of the bytes read.
+    // A reader that gives no more from 20480 bytes on (a chunk boundary), or fails there:
+    // either way the source ends there, and its text is exactly that of the bytes before.
     for (const std::ptrdiff_t last : {std::ptrdiff_t{0}, std::ptrdiff_t{-1}}) {
         SCOPED_TRACE(last);
         File file = File::openSourceForReading(path, error);
-        std::size_t read = 0;
         std::string text;
-        const SourceRead reader = [&](std::uint8_t* buffer, std::size_t size, FileError& e) {
-            if (read >= 20000) {
-                if (last < 0) e = {FileErrorKind::System, 5, FileOperation::Read};
+        const FileError failure{FileErrorKind::System, 5, FileOperation::Read};
+        const SourceReadAt reader = [&](std::uint8_t* buffer, std::size_t size,
+                                        std::uint64_t offset, FileError& e) {
+            if (offset >= 20480) {
+                if (last < 0) e = failure;
                 return last;
             }
-            const std::ptrdiff_t got = file.read(buffer, size, e);
-            read += static_cast<std::size_t>(got);
-            return got;
+            return file.readAt(buffer, size, offset, e);
         };
         const SourceFileResult result =
             decodeInParallel(reader, false,
@@ -136,9 +135,9 @@ TEST(DecodeFileInParallel, StopsWhenNothingWantsMore) {
                              bestKernel(), {3, 4096});
         EXPECT_EQ(result.status,
                   last < 0 ? SourceFileStatus::ReadError : SourceFileStatus::Decoded);
-        EXPECT_EQ(read, 20480u);
+        EXPECT_EQ(result.error, last < 0 ? failure : FileError{});
         const std::string source = test::readFile(path);
-        EXPECT_EQ(text, decodeSourceBytes(source.substr(0, read), false).text);
+        EXPECT_EQ(text, decodeSourceBytes(source.substr(0, 20480), false).text);
     }
 }
 
