@@ -25,6 +25,7 @@
 #include "files/file_access.h"
 #include "files/parallel_decode.h"
 #include "files/source_file.h"
+#include "files/source_stream.h"
 
 namespace {
 
@@ -52,9 +53,9 @@ constexpr std::size_t kMostKernels = 8;
 double bestMemorySeconds[kMostKernels][2][2];  // [kernel][density][line numbers]
 double bestFileSeconds[kMostKernels][2];       // [kernel][line numbers]
 
-// The best kernel from the file on several threads: 8 (7 helpers), and one per processor.
-constexpr unsigned kThreadCounts[] = {8, 0};
-double bestParallelSeconds[2][2];  // [thread count][line numbers]
+// The best kernel from the file on 1 thread, 8 (7 helpers), and one per processor.
+constexpr unsigned kThreadCounts[] = {1, 8, 0};
+double bestParallelSeconds[3][2];  // [thread count][line numbers]
 // The file read in 1 MiB blocks, as the decode on several threads reads it.
 constexpr std::size_t kLargeRead = 1u << 20;
 double bestLargeReadSeconds = 1e9;
@@ -116,29 +117,58 @@ void BM_DecodeFile(benchmark::State& state, const z80::RecordKernel& kernel, boo
     double& best = bestFileSeconds[indexOf(kernel)][numbers];
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        z80::SourceFileResult result = z80::decodeSourceFile(sourcePath, numbers, kernel);
-        benchmark::DoNotOptimize(result.decoded.text.data());
+        // On this thread alone, as one core decodes it, into a text held whole as
+        // decodeSourceFile holds it.
+        z80::StreamRequest request;
+        request.path = sourcePath;
+        request.includeLineNumbers = numbers;
+        request.kernel = kernel;
+        request.oneThread = true;
+        std::string text;
+        request.opened = [&text](std::int64_t size) {
+            text.reserve(static_cast<std::size_t>(size) * 2 + 64);
+            z80::preferLargePages(text.data(), text.capacity());
+        };
+        request.sink = [&text](const char* data, std::size_t size) {
+            text.append(data, size);
+            return true;
+        };
+        const z80::StreamResult result = z80::streamSourceFile(request);
+        benchmark::DoNotOptimize(text.data());
+        benchmark::DoNotOptimize(result.source.decoded.lineCount);
         best = std::min(best, secondsSince(start));
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kSourceSize));
     state.SetLabel(kernel.name);
 }
 
-// The file decoded with the best kernel on threads threads (0: one per processor).
-void BM_DecodeFileParallel(benchmark::State& state, unsigned threads, bool numbers, double* best) {
+// The file decoded with the best kernel on threads threads (0: one per processor), the
+// text only counted: 1 is the streaming pass on one thread, the others its decode on
+// several.
+void BM_DecodeFileThreads(benchmark::State& state, unsigned threads, bool numbers, double* best) {
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        z80::FileError error;
-        z80::File file = z80::File::openSourceForReading(sourcePath, error);
         std::size_t size = 0;
-        const z80::SourceFileResult result =
-            z80::decodeInParallel(z80::readerOf(file), numbers,
-                                  [&size](const char*, std::size_t count) {
-                                      size += count;
-                                      return true;
-                                  },
-                                  z80::bestKernel(), {threads == 0 ? 0 : threads - 1});
-        benchmark::DoNotOptimize(result.decoded.lineCount);
+        const z80::TextSink count = [&size](const char*, std::size_t n) {
+            size += n;
+            return true;
+        };
+        std::size_t lines = 0;
+        if (threads == 1) {
+            z80::StreamRequest request;
+            request.path = sourcePath;
+            request.includeLineNumbers = numbers;
+            request.oneThread = true;
+            request.sink = count;
+            lines = z80::streamSourceFile(request).source.decoded.lineCount;
+        } else {
+            z80::FileError error;
+            z80::File file = z80::File::openSourceForReading(sourcePath, error);
+            lines = z80::decodeInParallel(z80::readerOf(file), numbers, count, z80::bestKernel(),
+                                          {threads == 0 ? 0 : threads - 1})
+                        .decoded.lineCount;
+        }
+        benchmark::DoNotOptimize(lines);
         benchmark::DoNotOptimize(size);
         *best = std::min(*best, secondsSince(start));
     }
@@ -156,10 +186,10 @@ void registerBenchmarks() {
     for (std::size_t t = 0; t < std::size(kThreadCounts); ++t) {
         for (const bool numbers : {false, true}) {
             const std::string name =
-                "BM_DecodeFileParallel/" +
+                "BM_DecodeFileThreads/" +
                 (kThreadCounts[t] == 0 ? std::string("all") : std::to_string(kThreadCounts[t])) +
                 (numbers ? "/numbers" : "");
-            benchmark::RegisterBenchmark(name.c_str(), BM_DecodeFileParallel, kThreadCounts[t],
+            benchmark::RegisterBenchmark(name.c_str(), BM_DecodeFileThreads, kThreadCounts[t],
                                          numbers, &bestParallelSeconds[t][numbers])
                 ->Unit(benchmark::kMillisecond)
                 ->MinTime(1.0);
@@ -236,10 +266,9 @@ void reportPaths() {
         "(%.3f); in 1 MiB reads %.0f MB/s (%.3f)\n",
         copy, rate(bestBaselineSeconds), rate(bestBaselineSeconds) / copy,
         rate(bestLargeReadSeconds), rate(bestLargeReadSeconds) / copy);
-    const z80::RecordKernel& best = z80::bestKernel();
-    const double(&one)[2] = bestFileSeconds[indexOf(best)];
-    std::printf("\nfrom the file (dense, %s) on several threads, MB/s (x one thread, same run)\n",
-                best.name);
+    const double(&one)[2] = bestParallelSeconds[0];
+    std::printf("\nfrom the file (dense, %s), text counted only, MB/s (x one thread, same run)\n",
+                z80::bestKernel().name);
     for (std::size_t t = 0; t < std::size(kThreadCounts); ++t) {
         const double(&s)[2] = bestParallelSeconds[t];
         const unsigned threads = kThreadCounts[t] == 0

@@ -20,9 +20,9 @@ namespace {
 // starting threads would gain too little to be worth their cost and memory.
 constexpr std::int64_t kParallelFrom = std::int64_t{4} << 20;
 
-// Chunks read ahead for each thread decoding: enough that none waits for the reader or the
-// join, few enough to keep memory small (some 4 MiB a chunk with its text).
-constexpr std::size_t kChunksPerThread = 2;
+// Chunks handed out beyond one for each thread: enough that none waits for the join, few
+// enough to keep memory small (a chunk holds its source and its text).
+constexpr std::size_t kChunksAhead = 2;
 
 unsigned processors() {
     const unsigned count = std::thread::hardware_concurrency();
@@ -195,7 +195,7 @@ SourceFileResult decodeInParallel(const SourceReadAt& readAt, bool includeLineNu
         std::vector<std::unique_ptr<Chunk>> spare;  // joined, kept for their room
         const Helpers helpers(shared, how.helpers == 0 ? processors() - 1 : how.helpers,
                               how.helpers == 0);
-        const std::size_t readAhead = kChunksPerThread * (helpers.count() + 1);
+        const std::size_t readAhead = helpers.count() + 1 + kChunksAhead;
         std::uint64_t nextOffset = 0;
         bool wanted = true;
         while (wanted) {
@@ -204,10 +204,6 @@ SourceFileResult decodeInParallel(const SourceReadAt& readAt, bool includeLineNu
                 std::unique_ptr<Chunk> chunk;
                 if (spare.empty()) {
                     chunk = std::make_unique<Chunk>();
-                    // Room for a typical text, in large pages where the system has them:
-                    // faulting in small ones cost more than the decoding here.
-                    chunk->decoded.text.reserve(how.chunkSize * 3 + 64);
-                    preferLargePages(chunk->decoded.text.data(), chunk->decoded.text.capacity());
                 } else {
                     chunk = std::move(spare.back());
                     spare.pop_back();

@@ -22,9 +22,11 @@ struct ParallelDecode {
     // started where the process has no more to give (other decodes hold them, or the system
     // starts no more); with none, the caller's thread decodes every chunk itself.
     unsigned helpers = 0;
-    // Bytes of source read at once and decoded as one chunk: large enough that the threads
-    // seldom meet, small enough to keep memory and the wait for the first text small.
-    std::size_t chunkSize = std::size_t{1} << 20;
+    // Bytes of source read at once and decoded as one chunk: large enough that handing it
+    // out costs little beside its decoding, small enough that the chunks in hand (one for
+    // each thread and two) stay within some 16 MiB with their texts. decode_bench: 256 KiB
+    // decoded 5.5x one thread on 8, 1 MiB 4.5x, holding 88 MiB where this holds 17.
+    std::size_t chunkSize = std::size_t{256} << 10;
 };
 
 // Whether a source of size bytes is worth decoding on several threads: only one that a

@@ -66,7 +66,7 @@ StreamResult streamSourceFile(const StreamRequest& request) {
             save.put(text.data(), text.size());
             return (sinkWants || save.wanted()) && !givenUp(request);
         };
-        if (!request.standardInput && worthDecodingInParallel(file.size())) {
+        if (!request.standardInput && !request.oneThread && worthDecodingInParallel(file.size())) {
             result = decodeInParallel(
                 [&](std::uint8_t* buffer, std::size_t size, std::uint64_t offset,
                     FileError& error) -> std::ptrdiff_t {
