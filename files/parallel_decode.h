@@ -24,8 +24,9 @@ struct ParallelDecode {
     unsigned helpers = 0;
     // Bytes of source read at once and decoded as one chunk: large enough that handing it
     // out costs little beside its decoding, small enough that the chunks in hand (one for
-    // each thread and two) stay within some 16 MiB with their texts. decode_bench: 256 KiB
-    // decoded 5.5x one thread on 8, 1 MiB 4.5x, holding 88 MiB where this holds 17.
+    // each thread and two) stay within some 16 MiB with their texts. On the 64 MiB dense
+    // source, 256 KiB decoded at 5.5x one thread on 8 (decode_bench), 1 MiB at 4.5x, and
+    // `z80recode-cli FILE` peaked at 17 MiB resident against 88 (`/usr/bin/time -f %M`).
     std::size_t chunkSize = std::size_t{256} << 10;
 };
 
