@@ -5,9 +5,12 @@
 #include <atomic>
 #include <random>
 #include <string>
+#include <thread>
 
+#include "files/decoded_text_file.h"
 #include "files/file_access.h"
 #include "files/source_file.h"
+#include "files/source_stream.h"
 #include "tests/support/test_files.h"
 
 namespace z80 {
@@ -145,6 +148,40 @@ TEST(DecodeFileInParallel, OnlyLargeSourcesAreWorthIt) {
     EXPECT_FALSE(worthDecodingInParallel(-1));
     EXPECT_FALSE(worthDecodingInParallel(30000));
     EXPECT_FALSE(worthDecodingInParallel(1 << 20));
+    EXPECT_EQ(worthDecodingInParallel(64 << 20), std::thread::hardware_concurrency() > 1);
+}
+
+// The streaming pass over a source large enough to be decoded on several threads gives
+// the sink and FILE.txt byte for byte what it gives on one thread, with either line end.
+TEST(DecodeFileInParallel, StreamingPassSavesTheSameFile) {
+    if (!worthDecodingInParallel(6 << 20)) GTEST_SKIP() << "one processor: never in parallel";
+    test::TempDir dir;
+    const std::string path = dir.file("BIG.S");
+    test::writeFile(path, mixedSource(6 << 20, 6));
+    for (const auto lineEnd : {DecodedTextFile::LineEnd::CrLf, DecodedTextFile::LineEnd::Lf}) {
+        std::string texts[2];
+        std::string saved[2];
+        for (const bool oneThread : {true, false}) {
+            StreamRequest request;
+            request.path = path;
+            request.includeLineNumbers = true;
+            request.lineEnd = lineEnd;
+            request.oneThread = oneThread;
+            request.sink = [&texts, oneThread](const char* data, std::size_t size) {
+                texts[oneThread].append(data, size);
+                return true;
+            };
+            request.save.wanted = true;
+            request.save.durability = DecodedTextFile::Durability::Ordinary;
+            const StreamResult result = streamSourceFile(request);
+            EXPECT_EQ(result.source.status, SourceFileStatus::Decoded);
+            EXPECT_TRUE(result.saved);
+            saved[oneThread] = test::readFile(textFilePathFor(path));
+        }
+        EXPECT_FALSE(texts[true].empty());
+        EXPECT_TRUE(texts[false] == texts[true]);
+        EXPECT_TRUE(saved[false] == saved[true]);
+    }
 }
 
 }  // namespace
