@@ -45,17 +45,6 @@ constexpr Bytes64 slotOrder() {
 }
 constexpr Bytes64 kSlotOrder = slotOrder();
 
-// In each slot, the index of each byte, and (for an in-lane shuffle) where its text's
-// length is: the slot's last byte.
-constexpr Bytes64 slotBytes(bool lengths) {
-    Bytes64 bytes{};
-    for (unsigned i = 0; i < 64; ++i)
-        bytes.at[i] = static_cast<std::uint8_t>(lengths ? (i & 8) | 7 : i & 7);
-    return bytes;
-}
-constexpr Bytes64 kCharIndex = slotBytes(false);
-constexpr Bytes64 kLengthAt = slotBytes(true);
-
 [[gnu::always_inline]] inline __m512i load64(const void* p) {
     return _mm512_loadu_si512(p);
 }
@@ -64,12 +53,15 @@ constexpr Bytes64 kLengthAt = slotBytes(true);
     return static_cast<unsigned>(__builtin_popcountll(bits));
 }
 
-// Byte k of the packed texts of bytes (the chunk's, in slot order); high: their top bits.
+// Byte k of the packed texts of bytes (the chunk's, in slot order); high: their top bits;
+// written: the bytes whose texts are written, the others 0.
 [[gnu::always_inline]] inline __m512i lookUpPlane(const std::uint8_t (&plane)[256], __m512i bytes,
-                                                  __mmask64 high) {
-    const __m512i low = _mm512_permutex2var_epi8(load64(plane), bytes, load64(plane + 64));
-    const __m512i upper = _mm512_permutex2var_epi8(load64(plane + 128), bytes, load64(plane + 192));
-    return _mm512_mask_blend_epi8(high, low, upper);
+                                                  __mmask64 high, __mmask64 written) {
+    const __m512i low = _mm512_maskz_permutex2var_epi8(written & ~high, load64(plane), bytes,
+                                                       load64(plane + 64));
+    const __m512i upper = _mm512_maskz_permutex2var_epi8(written & high, load64(plane + 128),
+                                                         bytes, load64(plane + 192));
+    return _mm512_or_si512(low, upper);
 }
 
 // Eight planes into eight vectors of eight slots: 8 x 64 bytes transposed in three rounds
@@ -98,11 +90,13 @@ constexpr Bytes64 kLengthAt = slotBytes(true);
     }
 }
 
-// Stores the texts of eight slots, their characters only, and advances past them. The
+// Stores the texts of eight slots, their characters only, and advances past them. No text
+// holds a zero byte and a packed text is zero past its characters, so they are the slots'
+// bytes that are not zero, but for each slot's last (its length, not looked up here). The
 // store is whole: up to 64 bytes past the texts are overwritten later.
 [[gnu::always_inline]] inline char* putSlots(char* out, __m512i slots) {
-    const __m512i lengths = _mm512_shuffle_epi8(slots, load64(kLengthAt.at));
-    const __mmask64 chars = _mm512_cmplt_epu8_mask(load64(kCharIndex.at), lengths);
+    constexpr std::uint64_t kAllButLastBytes = 0x7F7F7F7F7F7F7F7F;
+    const __mmask64 chars = _mm512_mask_test_epi8_mask(kAllButLastBytes, slots, slots);
     _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(chars, slots));
     return out + countBits(chars);
 }
@@ -162,13 +156,14 @@ struct Avx512 {
         const __mmask64 writtenInOrder =
             _mm512_movepi8_mask(_mm512_permutexvar_epi8(order, _mm512_movm_epi8(written)));
         const auto& planes = c.tables.tokenPlanes;
-        const __m512i looked[8] = {
-            lookUpPlane(planes[0], bytes, high), lookUpPlane(planes[1], bytes, high),
-            lookUpPlane(planes[2], bytes, high), lookUpPlane(planes[3], bytes, high),
-            lookUpPlane(planes[4], bytes, high), lookUpPlane(planes[5], bytes, high),
-            lookUpPlane(planes[6], bytes, high),
-            // The lengths: none for the bytes not written.
-            _mm512_maskz_mov_epi8(writtenInOrder, lookUpPlane(planes[7], bytes, high))};
+        const __m512i looked[8] = {lookUpPlane(planes[0], bytes, high, writtenInOrder),
+                                   lookUpPlane(planes[1], bytes, high, writtenInOrder),
+                                   lookUpPlane(planes[2], bytes, high, writtenInOrder),
+                                   lookUpPlane(planes[3], bytes, high, writtenInOrder),
+                                   lookUpPlane(planes[4], bytes, high, writtenInOrder),
+                                   lookUpPlane(planes[5], bytes, high, writtenInOrder),
+                                   lookUpPlane(planes[6], bytes, high, writtenInOrder),
+                                   _mm512_setzero_si512()};
         __m512i slots[8];
         transposeIntoSlots(looked, slots);
         if (c.numberMask != 0) {
