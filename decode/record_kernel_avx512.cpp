@@ -57,10 +57,10 @@ constexpr Bytes64 kSlotOrder = slotOrder();
 // written: the bytes whose texts are written, the others 0.
 [[gnu::always_inline]] inline __m512i lookUpPlane(const std::uint8_t (&plane)[256], __m512i bytes,
                                                   __mmask64 high, __mmask64 written) {
-    const __m512i low = _mm512_maskz_permutex2var_epi8(written & ~high, load64(plane), bytes,
-                                                       load64(plane + 64));
-    const __m512i upper = _mm512_maskz_permutex2var_epi8(written & high, load64(plane + 128),
-                                                         bytes, load64(plane + 192));
+    const __m512i low =
+        _mm512_maskz_permutex2var_epi8(written & ~high, load64(plane), bytes, load64(plane + 64));
+    const __m512i upper = _mm512_maskz_permutex2var_epi8(written & high, load64(plane + 128), bytes,
+                                                         load64(plane + 192));
     return _mm512_or_si512(low, upper);
 }
 
