@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <set>
 #include <thread>
 #include <tuple>
 
+#include "cli/messages.h"
 #include "files/decoded_text_file.h"
 #include "files/file_access.h"
 #include "files/folder.h"
@@ -25,53 +28,103 @@ std::string asComparedName(std::string name) {
     return name;
 }
 
-bool runInOrder(std::size_t count, unsigned jobs,
-                const std::function<Outcome(std::size_t)>& convert,
+namespace {
+
+Outcome outOfMemory(const std::string& path) {
+    return {false, messageLine(path, "out of memory")};
+}
+
+// convert(source), or the failure to say when there was no memory for it.
+Outcome convertOrFail(const std::function<Outcome(const Source&)>& convert, const Source& source) {
+    try {
+        return source.settled ? *source.settled : convert(source);
+    } catch (const std::bad_alloc&) {
+        return outOfMemory(source.path);
+    }
+}
+
+}  // namespace
+
+bool runInOrder(unsigned jobs, const std::function<bool(Source&)>& next,
+                const std::function<Outcome(const Source&)>& convert,
                 const std::function<void(const Outcome&)>& report) {
-    std::vector<std::optional<Outcome>> outcomes(count);
-    std::mutex mutex;
-    std::condition_variable finished;
-    std::atomic<std::size_t> next{0};
-    std::vector<std::jthread> workers;
-    const std::size_t threads = std::min<std::size_t>(jobs, count);
-    for (std::size_t t = 0; threads > 1 && t < threads; ++t) {
+    bool allDone = true;
+    // The next source, or false at the end; an end for want of memory is a failure.
+    auto take = [&](Source& source, std::optional<Outcome>& failure) {
         try {
-            workers.emplace_back([&] {
-                for (std::size_t i; (i = next.fetch_add(1)) < count;) {
-                    Outcome outcome = convert(i);
-                    const std::lock_guard lock(mutex);
-                    outcomes[i] = std::move(outcome);
-                    finished.notify_one();
-                }
-            });
+            return next(source);
+        } catch (const std::bad_alloc&) {
+            failure = Outcome{false, "z80recode-cli: out of memory\n"};
+            return false;
+        }
+    };
+    std::optional<Outcome> failure;
+    if (jobs <= 1) {
+        for (Source source; take(source, failure);) {
+            const Outcome outcome = convertOrFail(convert, source);
+            report(outcome);
+            allDone = allDone && outcome.done;
+        }
+        if (failure) report(*failure);
+        return allDone && !failure;
+    }
+    // Outcomes from the first not yet reported on; a source taken is given its place here
+    // at once, and its outcome is filled in when it is done.
+    std::deque<std::optional<Outcome>> pending;
+    std::size_t reported = 0;
+    std::size_t taken = 0;
+    bool ended = false;
+    std::mutex mutex;
+    std::condition_variable changed;
+    const std::size_t ahead = std::size_t{jobs} * 16;
+    auto work = [&] {
+        for (;;) {
+            Source source;
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return ended || taken - reported < ahead; });
+            if (ended) return;
+            if (!take(source, failure)) {
+                ended = true;
+                changed.notify_all();
+                return;
+            }
+            const std::size_t index = taken++;
+            pending.emplace_back();
+            lock.unlock();
+            Outcome outcome = convertOrFail(convert, source);
+            lock.lock();
+            pending[index - reported] = std::move(outcome);
+            changed.notify_all();
+        }
+    };
+    std::vector<std::jthread> workers;
+    for (unsigned t = 0; t < jobs; ++t) {
+        try {
+            workers.emplace_back(work);
         } catch (const std::exception&) {
             break;  // no more threads to be had (a process limit): the ones there are do it
         }
     }
-    bool allDone = true;
-    for (std::size_t i = 0; i < count; ++i) {
-        Outcome outcome;
-        if (workers.empty()) {
-            outcome = convert(i);  // one at a time, on this thread
-        } else {
-            std::unique_lock lock(mutex);
-            finished.wait(lock, [&] { return outcomes[i].has_value(); });
-            outcome = std::move(*outcomes[i]);
-            outcomes[i].reset();
-        }
+    if (workers.empty()) return runInOrder(1, next, convert, report);
+    for (;;) {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] {
+            return (!pending.empty() && pending.front()) || (ended && pending.empty());
+        });
+        if (pending.empty()) break;
+        const Outcome outcome = std::move(*pending.front());
+        pending.pop_front();
+        ++reported;
+        changed.notify_all();
+        lock.unlock();
         report(outcome);
         allDone = allDone && outcome.done;
     }
-    return allDone;
+    if (failure) report(*failure);
+    return allDone && !failure;
 }
 
-namespace {
-
-// Where FILE.txt of file goes, the same for every name of that place: the identity of its
-// folder and its own name (compared without case on Windows, as its names are), or the
-// path itself where the folder cannot be looked at.
-std::tuple<bool, std::uint64_t, std::uint64_t, std::string> placeOfTextFile(
-    const std::string& file) {
+TextFilePlace placeOfTextFile(const std::string& file) {
     const std::string output = textFilePathFor(file);
     const std::size_t nameStart = nameStartOf(output);
     const FileIdentity folder = identityOf(output.substr(0, nameStart) + ".");
@@ -79,10 +132,8 @@ std::tuple<bool, std::uint64_t, std::uint64_t, std::string> placeOfTextFile(
     return {true, folder.volume, folder.index, asComparedName(output.substr(nameStart))};
 }
 
-}  // namespace
-
 std::vector<std::string> withoutRepeats(const std::vector<std::string>& files) {
-    std::set<std::tuple<bool, std::uint64_t, std::uint64_t, std::string>> places;
+    std::set<TextFilePlace> places;
     std::vector<std::string> distinct;
     for (const std::string& file : files)
         if (places.insert(placeOfTextFile(file)).second) distinct.push_back(file);

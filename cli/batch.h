@@ -1,10 +1,13 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "cli/convert.h"
+#include "cli/recursive_walk.h"
 
 namespace z80::cli {
 
@@ -12,13 +15,22 @@ namespace z80::cli {
 // ASCII letters in lower case.
 std::string asComparedName(std::string name);
 
-// Runs convert for every index from 0 to count - 1 on up to jobs threads at once, and
-// hands each outcome to report in index order, as soon as it and all before it are done.
-// Where no more threads can be started, it goes on with fewer (at worst this one alone).
-// True when every conversion was done.
-bool runInOrder(std::size_t count, unsigned jobs,
-                const std::function<Outcome(std::size_t)>& convert,
+// Takes sources from next, one call at a time, and runs convert for each on up to jobs
+// threads at once, handing each outcome to report in the order the sources came, as soon
+// as it and all before it are done. Only a few sources per thread are taken ahead of what
+// has been reported, so memory is the same for any number of them. Where no more threads
+// can be started, it goes on with fewer (at worst this one alone). A conversion that runs
+// out of memory fails its source; next running out ends the run there, reported. True
+// when every conversion was done.
+bool runInOrder(unsigned jobs, const std::function<bool(Source&)>& next,
+                const std::function<Outcome(const Source&)>& convert,
                 const std::function<void(const Outcome&)>& report);
+
+// Where FILE.txt of file goes, the same for every name of that place: the identity of its
+// folder and its own name (compared without case on Windows, as its names are), or the
+// path itself where the folder cannot be looked at.
+using TextFilePlace = std::tuple<bool, std::uint64_t, std::uint64_t, std::string>;
+TextFilePlace placeOfTextFile(const std::string& file);
 
 // The FILEs in their order, each FILE.txt once: a FILE named again ('a a', 'a ./a', or
 // through a linked folder) is left out, since two conversions of it would race to save

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <map>
+#include <set>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "cli/output_folder.h"
@@ -14,5 +18,36 @@ namespace z80::cli {
 // A FILE.txt left alone (a name ending in .txt) is no input. outputFolder may be null.
 std::vector<Source> planConversions(const std::vector<Source>& sources,
                                     const OutputFolder* outputFolder);
+
+// The same rules for sources that come one at a time from a walk, with no list of them
+// all: the FILEs given by themselves are planned together as above (there are as many
+// as the command line holds), and each source found in a walk is held to them, to what
+// its own folder holds (a FILE.txt that the walk converts too, under -f) and, where two
+// FILEs given could put FILE.txt files in the same place under -o, to the names taken so
+// far.
+class ConversionPlan {
+  public:
+    ConversionPlan(const Options& options, const OutputFolder* outputFolder);
+
+    // The next source to convert or settle from walk; false after the last.
+    bool next(SourceWalk& walk, Source& source);
+
+  private:
+    using Place = std::tuple<bool, std::uint64_t, std::uint64_t, std::string>;
+
+    bool admitGiven(const SourceWalk& walk, Source& source);
+    bool admitFound(Source& source);
+    bool takesOutput(Source& source);
+    std::string outputOf(const Source& source) const;
+
+    const Options& options_;
+    const OutputFolder* outputFolder_;
+    std::map<std::size_t, Source> given_;  // the FILEs given by themselves, planned
+    std::set<std::string> givenNames_;
+    std::set<std::tuple<std::uint64_t, std::uint64_t>> givenIdentities_;
+    std::set<Place> givenPlaces_;  // of those converted so far
+    bool namesMayMeet_ = false;
+    std::map<std::string, std::string> firstForOutput_;
+};
 
 }  // namespace z80::cli

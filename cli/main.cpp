@@ -1,6 +1,7 @@
 // z80recode-cli: the batch converter. Decodes each file and saves FILE.txt beside it, or
 // writes the decoded text to standard output.
 
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,14 +47,10 @@ int convertAll(const Options& options) {
             printError(messageLine("standard output", error));
             return 1;
         }
-        const std::vector<Source> sources = collectSources(options);
+        SourceWalk walk(options);
         const bool allDone = runInOrder(
-            sources.size(), 1,
-            [&](std::size_t i) {
-                if (sources[i].settled) return *sources[i].settled;
-                return convertToOutput(sources[i].path, options, output);
-            },
-            report);
+            1, [&](Source& source) { return walk.next(source); },
+            [&](const Source& source) { return convertToOutput(source, options, output); }, report);
         return allDone ? 0 : 1;
     }
     OutputFolder outputFolder;
@@ -67,16 +64,13 @@ int convertAll(const Options& options) {
     }
     const OutputFolder* const folder = outputFolder.isOpen() ? &outputFolder : nullptr;
     // The folders given are walked once DIR is known to be there.
-    const std::vector<Source> tasks = planConversions(collectSources(options), folder);
+    ConversionPlan plan(options, folder);
+    SourceWalk walk(options);
     const unsigned jobs = jobsWithinFileLimit(
         options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency()));
     const bool allDone = runInOrder(
-        tasks.size(), jobs,
-        [&](std::size_t i) {
-            if (tasks[i].settled) return *tasks[i].settled;
-            return convertToFile(tasks[i].path, options, folder, tasks[i].relative);
-        },
-        report);
+        jobs, [&](Source& source) { return plan.next(walk, source); },
+        [&](const Source& source) { return convertToFile(source, options, folder); }, report);
     return allDone ? 0 : 1;
 }
 
@@ -96,7 +90,12 @@ int run(const std::vector<std::string>& arguments) {
         case Request::Convert:
             break;
     }
-    return convertAll(parsed.options);
+    try {
+        return convertAll(parsed.options);
+    } catch (const std::bad_alloc&) {
+        printError("z80recode-cli: out of memory\n");
+        return 1;
+    }
 }
 
 }  // namespace

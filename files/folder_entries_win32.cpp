@@ -7,16 +7,14 @@
 
 namespace z80 {
 
-bool listFolder(const std::string& path, std::vector<FolderEntry>& entries, FileError& error) {
+bool Folder::list(std::vector<FolderEntry>& entries, FileError& error) const {
     entries.clear();
-    const std::wstring wide = win32::toWide(path);
-    if (wide.empty()) {
+    // By path, but the folder is held: the path names it until it is let go.
+    const std::wstring pattern = win32::toWide(path_ + "*");
+    if (pattern.empty()) {
         error = systemError(ERROR_PATH_NOT_FOUND, FileOperation::Open);
         return false;
     }
-    const wchar_t last = wide.back();
-    const std::wstring pattern =
-        wide + (last == L'\\' || last == L'/' || last == L':' ? L"*" : L"\\*");
     WIN32_FIND_DATAW found;
     const HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
                                            FindExSearchNameMatch, nullptr, 0);
@@ -44,12 +42,27 @@ bool listFolder(const std::string& path, std::vector<FolderEntry>& entries, File
     const DWORD cause = GetLastError();
     FindClose(search);
     if (cause != ERROR_NO_MORE_FILES) {
+        entries.clear();
         error = systemError(static_cast<int>(cause), FileOperation::Read);
         return false;
     }
     std::sort(entries.begin(), entries.end(),
               [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
     return true;
+}
+
+File Folder::openSource(const std::string& name, FileError& error) const {
+    PathInfo info;
+    if (!inspect(name, info, error)) return File();
+    if (info.kind == PathKind::Link) {
+        error = {FileErrorKind::NotRegularFile, 0, FileOperation::Open};
+        return File();
+    }
+    return File::openSourceForReading(path_ + name, error);
+}
+
+FileIdentity Folder::identity() const {
+    return identityOf(path_ + ".");
 }
 
 bool isFolder(const std::string& path) {
