@@ -62,6 +62,9 @@ Outcome convertToFile(const Source& source, const Options& options,
                                           DecodedTextFile::Durability::Ordinary, error, token);
         };
     }
+    request.opened = [&outcome](std::int64_t size) {
+        outcome.bytes = size > 0 ? static_cast<std::uint64_t>(size) : 0;
+    };
     request.buffer = buffer.get();
     const StreamResult stream = streamSourceFile(request);
     const SourceFileResult& read = stream.source;
@@ -98,6 +101,9 @@ Outcome convertToOutput(const Source& from, const Options& options, File& output
     request.lineEnd =
         options.lfLineEnds ? DecodedTextFile::LineEnd::Lf : DecodedTextFile::LineEnd::CrLf;
     request.sink = [&writer](const char* data, std::size_t size) { return writer.put(data, size); };
+    request.opened = [&outcome](std::int64_t size) {
+        outcome.bytes = size > 0 ? static_cast<std::uint64_t>(size) : 0;
+    };
     request.buffer = buffer.get();
     const SourceFileResult source = streamSourceFile(request).source;
     FileError error;

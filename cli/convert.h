@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "cli/options.h"
@@ -12,6 +13,7 @@ namespace z80::cli {
 struct Outcome {
     bool done = true;
     std::string messages;
+    std::uint64_t bytes = 0;  // of the source, as far as it was read
 };
 
 class OutputFolder;

@@ -17,7 +17,9 @@
 #include "cli/messages.h"
 #include "cli/options.h"
 #include "cli/output_folder.h"
+#include "cli/progress.h"
 #include "cli/recursive_walk.h"
+#include "cli/source_check.h"
 #include "files/decoded_text_file.h"
 #include "files/file_access.h"
 #include "files/interrupt_cleanup.h"
@@ -37,8 +39,27 @@ int printOutput(const std::string& text) {
     return 1;
 }
 
+unsigned jobsFor(const Options& options) {
+    return jobsWithinFileLimit(
+        options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency()));
+}
+
 int convertAll(const Options& options) {
-    auto report = [](const Outcome& outcome) { printError(outcome.messages); };
+    Progress progress(z80::standardErrorIsTerminal() && options.verbosity != Verbosity::Quiet);
+    auto report = [&](const Outcome& outcome) { progress.report(outcome); };
+    SourceWalk walk(options);
+    auto fromWalk = [&](Source& source) {
+        if (!walk.next(source)) return false;
+        if (!source.settled) progress.found();
+        return true;
+    };
+    if (options.test) {
+        // Nothing is written: no output folder to open, no FILE.txt to plan for.
+        const bool allWhole = runInOrder(
+            jobsFor(options), fromWalk,
+            [&](const Source& source) { return testSource(source, options); }, report);
+        return allWhole ? 0 : 1;
+    }
     if (options.toStdout) {
         // One after another: the texts must reach standard output in order.
         z80::FileError error;
@@ -47,9 +68,8 @@ int convertAll(const Options& options) {
             printError(messageLine("standard output", error));
             return 1;
         }
-        SourceWalk walk(options);
         const bool allDone = runInOrder(
-            1, [&](Source& source) { return walk.next(source); },
+            1, fromWalk,
             [&](const Source& source) { return convertToOutput(source, options, output); }, report);
         return allDone ? 0 : 1;
     }
@@ -65,11 +85,13 @@ int convertAll(const Options& options) {
     const OutputFolder* const folder = outputFolder.isOpen() ? &outputFolder : nullptr;
     // The folders given are walked once DIR is known to be there.
     ConversionPlan plan(options, folder);
-    SourceWalk walk(options);
-    const unsigned jobs = jobsWithinFileLimit(
-        options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency()));
     const bool allDone = runInOrder(
-        jobs, [&](Source& source) { return plan.next(walk, source); },
+        jobsFor(options),
+        [&](Source& source) {
+            if (!plan.next(walk, source)) return false;
+            if (!source.settled) progress.found();
+            return true;
+        },
         [&](const Source& source) { return convertToFile(source, options, folder); }, report);
     return allDone ? 0 : 1;
 }
@@ -77,7 +99,7 @@ int convertAll(const Options& options) {
 int run(const std::vector<std::string>& arguments) {
     if (!z80::prepareProcessForFiles()) return 1;  // not even a message could be shown safely
     z80::installInterruptCleanup();
-    const ParsedArguments parsed = parseArguments(arguments);
+    const ParsedArguments parsed = parseArguments(arguments, z80::standardInputIsTerminal());
     switch (parsed.request) {
         case Request::Help:
             return printOutput(usageText());

@@ -11,6 +11,12 @@ bool endsInTxt(const std::string& name) {
     return name.size() >= 4 && asComparedName(name.substr(name.size() - 4)) == ".txt";
 }
 
+File openSource(const Source& source, FileError& error) {
+    if (source.folder != nullptr) return source.folder->openSource(source.name, error);
+    if (source.path == "-") return File::standardInput(error);
+    return File::openSourceForReading(source.path, error);
+}
+
 bool SourceWalk::isWalked(const Options& options, const std::string& file) {
     return options.recursive && file != "-" && isFolder(file);
 }

@@ -73,6 +73,10 @@ class SourceWalk {
     std::set<std::tuple<std::uint64_t, std::uint64_t>> entered_;
 };
 
+// Opens source for reading: a source found in a walk inside its folder, '-' as standard
+// input, any other by its path.
+File openSource(const Source& source, FileError& error);
+
 // Whether a name ends in ".txt" (on Windows in any case, as its names are).
 bool endsInTxt(const std::string& name);
 

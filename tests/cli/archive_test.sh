@@ -132,16 +132,60 @@ z80recode-cli: src/b/B.S.txt: ends in .txt; skipped"
   "z80recode-cli: src/zlink.S: a link; not followed" | LC_ALL=C sort -t: -k2,2 -s)
 check "-rv run again: in name order, what is skipped noted" same "$rc:$(messages err)" "0:$want"
 
-# A folder that cannot be read fails its own part of the walk only.
-if [ "$(id -u)" = 0 ] || [ "$on_wine" = 1 ]; then
+# A folder that cannot be read, or can be read but not entered, fails its own part of
+# the walk only. Root passes mode bits by: as root the walk runs as nobody.
+as_user=()
+[ "$(id -u)" != 0 ] || ! command -v setpriv > /dev/null ||
+  as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+if [ "$on_wine" = 1 ] || { [ "$(id -u)" = 0 ] && [ "${#as_user[@]}" = 0 ]; }; then
   echo "skipped: an unreadable folder needs a user that mode bits stop, and Unix modes"
 else
-  make_tree && chmod 000 TREE/src/a
-  (cd TREE && exec "${cli[@]}" -r src) > out 2> err; rc=$?
-  chmod 755 TREE/src/a
-  check "-r, a folder that cannot be read: exit 1, named, the others saved" \
-    same "$rc:$(messages err | head -n1):$(ls TREE/src/b | tr "\n" " ")" \
-    "1:z80recode-cli: src/a: Permission denied:B.S B.S.txt "
+  [ "${#as_user[@]}" = 0 ] || chmod a+rx "$work"
+  while IFS='|' read -r mode what; do
+    make_tree && chmod -R a+rwX TREE && chmod "$mode" TREE/src/a
+    (cd TREE && exec "${as_user[@]}" "${cli[@]}" -r src) > out 2> err; rc=$?
+    chmod 755 TREE/src/a
+    check "-r, a folder that $what: exit 1, named, the others saved" \
+      same "$rc:$(messages err | head -n1):$(ls TREE/src/b | tr "\n" " ")" \
+      "1:z80recode-cli: src/a: Permission denied:B.S B.S.txt "
+  done <<'TABLE'
+000|cannot be read
+644|can be listed but not entered
+TABLE
+fi
+
+# -t -r: every source of the tree tested, nothing written.
+make_tree
+before=$(cd TREE && find . | LC_ALL=C sort)
+(cd TREE && exec "${cli[@]}" -t -r src) > out 2> err; rc=$?
+check "-t -r: exit 1, the damaged sources in walk order" same "$rc:$(messages err)" \
+  "1:z80recode-cli: src/Z.S: no end marker (the records end at byte 4)
+z80recode-cli: src/a/deep/C.S: no end marker (the records end at byte 4)
+z80recode-cli: src/b/B.S: ends inside the record at byte 0 (truncated?)"
+check "-t -r: nothing written" same "$(cd TREE && find . | LC_ALL=C sort)" "$before"
+
+# Folders swapped for links to a folder outside the tree while the walk runs: one
+# listed but not yet entered is a link when the walk comes to it (not followed); the one
+# the walk is in goes on where it was moved to, through the handle the walk holds. The
+# walk is held inside tree/b by its messages, which fill a pipe no one reads yet.
+if [ "$on_wine" = 0 ]; then
+  fresh SWAP SWAP/tree/b SWAP/tree/c SWAP/T
+  for i in $(seq 1000 3999); do cp FIVE.S "SWAP/tree/b/F$i.S"; done
+  cp FIVE.S SWAP/tree/c/F.S && cp FIVE.S SWAP/T/F.S && cp FIVE.S SWAP/T/F1000.S && cp FIVE.S SWAP/T/F3999.S
+  mkfifo SWAP/messages
+  (cd SWAP && exec "${cli[@]}" -v -j 1 -r tree 2> messages) & pid=$!
+  exec 3< SWAP/messages
+  waitfor 60 test -e SWAP/tree/b/F1000.S.txt
+  mv SWAP/tree/b SWAP/b.moved && ln -s ../T SWAP/tree/b
+  mv SWAP/tree/c SWAP/c.moved && ln -s ../T SWAP/tree/c
+  cat <&3 > SWAP/err
+  exec 3<&-
+  wait "$pid"; rc=$?
+  check "swapped folders: exit 0, the link noted" \
+    same "$rc:$(grep -v ': saved as ' SWAP/err | head -n 3)" "0:z80recode-cli: tree/c: a link; not followed"
+  check "swapped folders: nothing outside the tree" same "$(ls SWAP/T | tr '\n' ' ')" "F.S F1000.S F3999.S "
+  check "swapped folders: the one walked saved where it went" same "$(ls SWAP/b.moved | grep -c 'txt$')" 3000
+  check "swapped folders: the one not entered untouched" same "$(ls SWAP/c.moved)" "F.S"
 fi
 
 # The FILEs as given with -o and -r: whatever the path to a folder ("..", absolute, ".",
