@@ -133,12 +133,15 @@ bool ConversionPlan::admitGiven(const SourceWalk& walk, Source& source) {
 // A source found in a walk.
 bool ConversionPlan::admitFound(Source& source) {
     if (source.settled) return true;
-    const FileIdentity folder = source.folder->identity();
     const std::string textName = textFilePathFor(source.name);
-    const TextFilePlace place =
-        folder.known ? TextFilePlace{true, folder.volume, folder.index, asComparedName(textName)}
-                     : TextFilePlace{false, 0, 0, textFilePathFor(source.path)};
-    if (givenPlaces_.count(place) != 0) return false;  // given by itself before
+    if (!givenPlaces_.empty()) {
+        const FileIdentity folder = source.folder->identity();
+        const TextFilePlace place =
+            folder.known
+                ? TextFilePlace{true, folder.volume, folder.index, asComparedName(textName)}
+                : TextFilePlace{false, 0, 0, textFilePathFor(source.path)};
+        if (givenPlaces_.count(place) != 0) return false;  // given by itself before
+    }
     if (!takesOutput(source)) return true;
     // Its FILE.txt among the sources: given by itself, or (-f) found in this walk beside it.
     const std::string output = outputOf(source);

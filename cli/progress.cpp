@@ -41,8 +41,9 @@ void Progress::report(const Outcome& outcome) {
                                     std::chrono::duration<double>(now - start_).count());
     // Spaces over what is left of a longer line before it; a carriage return, not an
     // escape sequence, so that any terminal and console draws it.
-    std::string drawn = "\r" + line;
-    if (line.size() < drawnWidth_) drawn += std::string(drawnWidth_ - line.size(), ' ');
+    std::string drawn(1, '\r');
+    drawn += line;
+    if (line.size() < drawnWidth_) drawn.append(drawnWidth_ - line.size(), ' ');
     drawnWidth_ = std::max(drawnWidth_, line.size());
     printError(drawn);
 }
@@ -53,7 +54,10 @@ void Progress::finish() {
 
 void Progress::erase() {
     if (drawnWidth_ == 0) return;
-    printError("\r" + std::string(drawnWidth_, ' ') + "\r");
+    std::string blank(1, '\r');
+    blank.append(drawnWidth_, ' ');
+    blank += '\r';
+    printError(blank);
     drawnWidth_ = 0;
 }
 

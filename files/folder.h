@@ -8,6 +8,7 @@
 
 #include "files/file_access.h"
 #include "files/file_error.h"
+#include "files/path.h"
 
 // A folder held open while files are made, named and removed in it. Every step takes the
 // folder it was opened as, never its path again: a folder renamed meanwhile, or swapped
@@ -26,27 +27,6 @@ struct PathInfo {
     bool readOnly = false;          // a regular file this user may not write
     std::uint32_t permissions = 0;  // of a regular file: POSIX mode bits, Windows attributes
 };
-
-// Where the last name of path begins: after its last separator ("/"; on Windows also "\"
-// and a drive's ":"), or 0 for a bare name. What comes before is the name's folder. The
-// same for a path as the program keeps it (UTF-8) and as the wide Windows API takes it.
-template <typename Char>
-std::size_t nameStartOf(std::basic_string_view<Char> path) {
-    for (std::size_t end = path.size(); end > 0; --end) {
-        const Char c = path[end - 1];
-#ifdef _WIN32
-        if (c == Char('\\') || c == Char(':')) return end;
-#endif
-        if (c == Char('/')) return end;
-    }
-    return 0;
-}
-inline std::size_t nameStartOf(std::string_view path) {
-    return nameStartOf<char>(path);
-}
-inline std::size_t nameStartOf(std::wstring_view path) {
-    return nameStartOf<wchar_t>(path);
-}
 
 // One name in a folder, and what it is.
 struct FolderEntry {

@@ -28,12 +28,7 @@ bool Folder::list(std::vector<FolderEntry>& entries, FileError& error) const {
         const std::string name = win32::toUtf8(found.cFileName);
         if (name == "." || name == "..") continue;
         const DWORD attributes = found.dwFileAttributes;
-        // Only links lead elsewhere; other reparse points (a file kept in the cloud, say)
-        // are what their attributes say.
-        const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
-                          (found.dwReserved0 == IO_REPARSE_TAG_SYMLINK ||
-                           found.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT);
-        const PathKind kind = link                                           ? PathKind::Link
+        const PathKind kind = isLink(attributes, found.dwReserved0)          ? PathKind::Link
                               : (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathKind::Folder
                               : (attributes & FILE_ATTRIBUTE_DEVICE) != 0    ? PathKind::Other
                                                                           : PathKind::RegularFile;

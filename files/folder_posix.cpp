@@ -26,6 +26,13 @@ PathKind kindOf(const struct stat& st) {
                                  : PathKind::Other;
 }
 
+// O_PATH asks for no right to read a folder's list, only to work inside it.
+#ifdef O_PATH
+constexpr int kFolderAccess = O_PATH;
+#else
+constexpr int kFolderAccess = O_RDONLY;
+#endif
+
 std::string procPathOf(int fd) {
     return "/proc/self/fd/" + std::to_string(fd);
 }
@@ -38,14 +45,8 @@ void Folder::close() {
 }
 
 Folder Folder::open(const std::string& path, FileError& error) {
-    // O_PATH asks for no right to read the folder's list, only to work inside it.
-#ifdef O_PATH
-    constexpr int kAccess = O_PATH;
-#else
-    constexpr int kAccess = O_RDONLY;
-#endif
-    const int fd =
-        ::open(path.empty() ? "." : path.c_str(), kAccess | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+    const int fd = ::open(path.empty() ? "." : path.c_str(),
+                          kFolderAccess | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
     Folder folder;
     if (fd < 0) {
         error = errorOf(errno, FileOperation::Open);
@@ -64,13 +65,8 @@ Folder Folder::openInside(const std::string& name, bool make, FileError& error) 
     }
     // O_NOFOLLOW: a link named name fails (ELOOP, or ENOTDIR with O_PATH) instead of
     // being followed.
-#ifdef O_PATH
-    constexpr int kAccess = O_PATH;
-#else
-    constexpr int kAccess = O_RDONLY;
-#endif
     const int inside =
-        ::openat(fd, name.c_str(), kAccess | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+        ::openat(fd, name.c_str(), kFolderAccess | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
     Folder folder;
     if (inside < 0) {
         error = errorOf(errno == ELOOP ? ENOTDIR : errno, FileOperation::Open);
