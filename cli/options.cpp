@@ -122,8 +122,7 @@ std::string usageText() {
     std::string text =
         "usage: z80recode-cli [OPTION]... [FILE]...\n"
         "Decode each FILE and save its text as FILE.txt beside it (or in DIR, -o).\n"
-        "With -c, write the text to standard output instead ('-' reads standard input);\n"
-        "with no FILE, standard input is decoded to standard output.\n";
+        "With -c, write to standard output instead ('-', or no FILE: standard input).\n";
     for (const OptionSpec& option : kOptions) {
         std::string line = option.shortName != 0 ? std::string("  -") + option.shortName + ", "
                                                  : std::string("      ");
