@@ -1,12 +1,63 @@
 #include "cli/conversion_plan.h"
 
 #include <map>
+#include <set>
 #include <string>
+#include <tuple>
 
-#include "cli/batch.h"
 #include "cli/messages.h"
+#include "files/decoded_text_file.h"
+#include "files/file_access.h"
 
 namespace z80::cli {
+
+std::string asComparedName(std::string name) {
+#ifdef _WIN32
+    for (char& c : name)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+#endif
+    return name;
+}
+
+TextFilePlace placeOfTextFile(const std::string& file) {
+    const std::string output = textFilePathFor(file);
+    const std::size_t nameStart = nameStartOf(output);
+    const FileIdentity folder = identityOf(output.substr(0, nameStart) + ".");
+    if (!folder.known) return {false, 0, 0, output};
+    return {true, folder.volume, folder.index, asComparedName(output.substr(nameStart))};
+}
+
+std::vector<std::string> withoutRepeats(const std::vector<std::string>& files) {
+    std::set<TextFilePlace> places;
+    std::vector<std::string> distinct;
+    for (const std::string& file : files)
+        if (places.insert(placeOfTextFile(file)).second) distinct.push_back(file);
+    return distinct;
+}
+
+std::vector<bool> outputsThatAreInputs(const std::vector<std::string>& files,
+                                       const std::vector<std::string>& outputs) {
+    using Key = std::tuple<std::uint64_t, std::uint64_t>;
+    const std::set<std::string> names(files.begin(), files.end());
+    std::vector<FileIdentity> identities;
+    std::set<Key> known;
+    for (const std::string& file : files) {
+        identities.push_back(identityOf(file));
+        if (identities.back().known)
+            known.insert({identities.back().volume, identities.back().index});
+    }
+    std::vector<bool> clash(files.size(), false);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::string& output = outputs[i];
+        if (names.count(output) != 0) {
+            clash[i] = true;
+            continue;
+        }
+        const FileIdentity id = identityOf(output);
+        clash[i] = id.known && id != identities[i] && known.count({id.volume, id.index}) != 0;
+    }
+    return clash;
+}
 
 std::vector<Source> planConversions(const std::vector<Source>& sources,
                                     const OutputFolder* outputFolder) {

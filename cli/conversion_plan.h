@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -10,6 +11,27 @@
 #include "cli/recursive_walk.h"
 
 namespace z80::cli {
+
+// A name as the system compares names: on Windows, whose names ignore case, with its
+// ASCII letters in lower case.
+std::string asComparedName(std::string name);
+
+// Where FILE.txt of file goes, the same for every name of that place: the identity of its
+// folder and its own name (compared without case on Windows, as its names are), or the
+// path itself where the folder cannot be looked at.
+using TextFilePlace = std::tuple<bool, std::uint64_t, std::uint64_t, std::string>;
+TextFilePlace placeOfTextFile(const std::string& file);
+
+// The FILEs in their order, each FILE.txt once: a FILE named again ('a a', 'a ./a', or
+// through a linked folder) is left out, since two conversions of it would race to save
+// the same FILE.txt. Hard links of other names are kept: each has a FILE.txt of its own.
+std::vector<std::string> withoutRepeats(const std::vector<std::string>& files);
+
+// The FILEs whose FILE.txt (outputs[i] of files[i]: beside it, or an output folder's) is
+// itself one of the FILEs given, by name or by identity (a hard link to the FILE itself
+// excepted: replacing FILE.txt leaves it whole).
+std::vector<bool> outputsThatAreInputs(const std::vector<std::string>& files,
+                                       const std::vector<std::string>& outputs);
 
 // The sources as they are to be converted, each once and each FILE.txt once: a source
 // named again is left out (withoutRepeats); one whose FILE.txt in the output folder an
@@ -33,8 +55,6 @@ class ConversionPlan {
     bool next(SourceWalk& walk, Source& source);
 
   private:
-    using Place = std::tuple<bool, std::uint64_t, std::uint64_t, std::string>;
-
     bool admitGiven(const SourceWalk& walk, Source& source);
     bool admitFound(Source& source);
     bool takesOutput(Source& source);
@@ -45,7 +65,7 @@ class ConversionPlan {
     std::map<std::size_t, Source> given_;  // the FILEs given by themselves, planned
     std::set<std::string> givenNames_;
     std::set<std::tuple<std::uint64_t, std::uint64_t>> givenIdentities_;
-    std::set<Place> givenPlaces_;  // of those converted so far
+    std::set<TextFilePlace> givenPlaces_;  // of those converted so far
     bool namesMayMeet_ = false;
     std::map<std::string, std::string> firstForOutput_;
 };

@@ -11,7 +11,6 @@
 #include "files/wide_text_win32.h"
 #endif
 
-#include "cli/batch.h"
 #include "cli/conversion_plan.h"
 #include "cli/convert.h"
 #include "cli/messages.h"
@@ -19,6 +18,7 @@
 #include "cli/output_folder.h"
 #include "cli/progress.h"
 #include "cli/recursive_walk.h"
+#include "cli/scheduling.h"
 #include "cli/source_check.h"
 #include "files/decoded_text_file.h"
 #include "files/file_access.h"

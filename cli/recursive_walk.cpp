@@ -1,6 +1,6 @@
 #include "cli/recursive_walk.h"
 
-#include "cli/batch.h"
+#include "cli/conversion_plan.h"
 #include "cli/messages.h"
 #include "cli/output_folder.h"
 #include "files/folder_entries.h"
