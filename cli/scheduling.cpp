@@ -59,27 +59,52 @@ bool runInOrder(unsigned jobs, const std::function<bool(Source&)>& next,
     std::size_t reported = 0;
     std::size_t taken = 0;
     bool ended = false;
-    std::mutex mutex;
-    std::condition_variable changed;
-    const std::size_t ahead = std::size_t{jobs} * 16;
+    std::mutex mutex;  // guards the above
+    // One thread at a time takes the next source (a walk may list a folder meanwhile)
+    // without holding up the others, which hand in outcomes under mutex.
+    std::mutex taking;
+    std::condition_variable room;   // for the one taker: fewer than ahead not yet reported
+    std::condition_variable front;  // for this thread: the first outcome is in, or the end
+    const std::size_t ahead = std::size_t{jobs} * 64;
+    constexpr std::size_t kLargestBatch = 32;
     auto work = [&] {
+        std::vector<Source> batch;
         for (;;) {
-            Source source;
-            std::unique_lock lock(mutex);
-            changed.wait(lock, [&] { return ended || taken - reported < ahead; });
-            if (ended) return;
-            if (!take(source, failure)) {
-                ended = true;
-                changed.notify_all();
-                return;
+            // A run of sources at a time once the run has shown itself long, so that the
+            // threads do not queue for every one; one at a time at first, so that a few
+            // FILEs still go to as many threads.
+            std::size_t first = 0;
+            batch.clear();
+            {
+                const std::lock_guard taker(taking);
+                std::unique_lock lock(mutex);
+                room.wait(lock, [&] { return ended || taken - reported < ahead; });
+                if (ended) return;
+                const std::size_t want =
+                    std::min<std::size_t>({kLargestBatch, 1 + taken / (std::size_t{jobs} * 8),
+                                           ahead - (taken - reported)});
+                lock.unlock();
+                bool got = true;
+                while (batch.size() < want && (got = take(batch.emplace_back(), failure))) {
+                }
+                if (!got) batch.pop_back();
+                lock.lock();
+                first = taken;
+                taken += batch.size();
+                pending.resize(pending.size() + batch.size());
+                if (!got) {
+                    ended = true;
+                    front.notify_one();
+                    room.notify_one();
+                }
             }
-            const std::size_t index = taken++;
-            pending.emplace_back();
-            lock.unlock();
-            Outcome outcome = convertOrFail(convert, source);
-            lock.lock();
-            pending[index - reported] = std::move(outcome);
-            changed.notify_all();
+            for (std::size_t k = 0; k < batch.size(); ++k) {
+                Outcome outcome = convertOrFail(convert, batch[k]);
+                const std::lock_guard lock(mutex);
+                pending[first + k - reported] = std::move(outcome);
+                if (first + k == reported) front.notify_one();
+            }
+            if (batch.empty()) return;
         }
     };
     std::vector<std::jthread> workers;
@@ -93,15 +118,16 @@ bool runInOrder(unsigned jobs, const std::function<bool(Source&)>& next,
     if (workers.empty()) return runInOrder(1, next, convert, report);
     for (;;) {
         std::unique_lock lock(mutex);
-        changed.wait(lock, [&] {
+        front.wait(lock, [&] {
             return (!pending.empty() && pending.front()) || (ended && pending.empty());
         });
         if (pending.empty()) break;
         const Outcome outcome = std::move(*pending.front());
         pending.pop_front();
+        const bool wasFull = taken - reported == ahead;
         ++reported;
-        changed.notify_all();
         lock.unlock();
+        if (wasFull) room.notify_one();
         report(outcome);
         allDone = allDone && outcome.done;
     }
