@@ -45,7 +45,9 @@ unsigned jobsFor(const Options& options) {
 }
 
 int convertAll(const Options& options) {
-    Progress progress(z80::standardErrorIsTerminal() && options.verbosity != Verbosity::Quiet);
+    // Not over a text that goes to the same terminal.
+    Progress progress(z80::standardErrorIsTerminal() && options.verbosity != Verbosity::Quiet &&
+                      !(options.toStdout && z80::standardOutputIsTerminal()));
     auto report = [&](const Outcome& outcome) { progress.report(outcome); };
     SourceWalk walk(options);
     auto fromWalk = [&](Source& source) {

@@ -150,6 +150,9 @@ else
     same "$(tail -c 1 tty.log | hex /dev/stdin):$(tr -d -c '\r' < tty.log | wc -c)" "0d:3"
   { sleep 1.5; cat GAME.S; } | on_terminal 2 tty.log "${cli[@]}" -q -c - FIVE.S > out; rc=$?
   check "progress: none with -q" same "$rc:$(cat tty.log)" "0:"
+  { sleep 1.5; cat GAME.S; } | on_terminal 12 tty.log "${cli[@]}" -c - FIVE.S; rc=$?
+  check "progress: none over a text on the same terminal" \
+    same "$rc:$(tr -d '\r\n' < tty.log | hex /dev/stdin)" "0:41 09 4c 44 20 41"
   { sleep 1.5; cat GAME.S; } | "${cli[@]}" -c - FIVE.S > out 2> err; rc=$?
   check "progress: none in a pipe" same "$rc:$(cat err)" "0:"
 fi
