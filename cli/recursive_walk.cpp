@@ -17,6 +17,16 @@ File openSource(const Source& source, FileError& error) {
     return File::openSourceForReading(source.path, error);
 }
 
+namespace {
+
+// A source settled without converting: a note (done) or a failure, with what to say.
+Source settledSource(const std::string& path, std::size_t given, bool done,
+                     const std::string& message) {
+    return {path, {}, nullptr, {}, given, Outcome{done, message}};
+}
+
+}  // namespace
+
 bool SourceWalk::isWalked(const Options& options, const std::string& file) {
     return options.recursive && file != "-" && isFolder(file);
 }
@@ -36,7 +46,7 @@ bool SourceWalk::enter(Folder folder, const std::string& path, const std::string
     if (identity.known) entered_.insert({identity.volume, identity.index});
     Level level{std::make_shared<const Folder>(std::move(folder)), path, below, {}, 0};
     if (!level.folder->list(level.entries, error)) {
-        failed = {path, {}, nullptr, {}, given_ - 1, Outcome{false, messageLine(path, error)}};
+        failed = settledSource(path, given_ - 1, false, messageLine(path, error));
         return false;
     }
     levels_.push_back(std::move(level));
@@ -48,12 +58,8 @@ Source SourceWalk::givenSource(const Options& options, std::size_t index) {
     // The .txt rule is for files that are there: a FILE that is not fails as missing.
     if (!options.toStdout && !options.force && endsInTxt(file) && identityOf(file).known) {
         const bool quiet = options.verbosity == Verbosity::Quiet;
-        return {file,
-                {},
-                nullptr,
-                {},
-                index,
-                Outcome{true, quiet ? "" : messageLine(file, "already ends in .txt -- unchanged")}};
+        return settledSource(file, index, true,
+                             quiet ? "" : messageLine(file, "already ends in .txt -- unchanged"));
     }
     return {file, relativeOutputName(file, {}), nullptr, {}, index, {}};
 }
@@ -70,8 +76,7 @@ bool SourceWalk::next(Source& source) {
             FileError error;
             Folder folder = Folder::open(joinedPath(file, ""), error);
             if (!folder.isOpen()) {
-                source = {file, {},         nullptr,
-                          {},   given_ - 1, Outcome{false, messageLine(file, error)}};
+                source = settledSource(file, given_ - 1, false, messageLine(file, error));
                 return true;
             }
             if (!enter(std::move(folder), file, {}, source) && source.settled) return true;
@@ -86,7 +91,7 @@ bool SourceWalk::next(Source& source) {
         const std::string path = joinedPath(level.path, entry.name);
         const std::string below = joinedPath(level.below, entry.name);
         auto skip = [&](const char* why) {
-            source = {path, {}, nullptr, {}, given_ - 1, Outcome{true, messageLine(path, why)}};
+            source = settledSource(path, given_ - 1, true, messageLine(path, why));
             return verbose();
         };
         switch (entry.kind) {
@@ -103,8 +108,7 @@ bool SourceWalk::next(Source& source) {
                         if (skip("a link; not followed")) return true;
                         continue;
                     }
-                    source = {path, {},         nullptr,
-                              {},   given_ - 1, Outcome{false, messageLine(path, error)}};
+                    source = settledSource(path, given_ - 1, false, messageLine(path, error));
                     return true;
                 }
                 if (!enter(std::move(inside), path, below, source) && source.settled) return true;

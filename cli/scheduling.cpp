@@ -65,7 +65,10 @@ bool runInOrder(unsigned jobs, const std::function<bool(Source&)>& next,
     std::mutex taking;
     std::condition_variable room;   // for the one taker: fewer than ahead not yet reported
     std::condition_variable front;  // for this thread: the first outcome is in, or the end
-    const std::size_t ahead = std::size_t{jobs} * 64;
+    // Each source taken holds its folder open until it is done: no more are taken ahead
+    // than the limit on open files leaves room for, beside the jobs' own.
+    const std::size_t ahead =
+        std::clamp<std::size_t>(filesStillOpenable() / 4, jobs, std::size_t{jobs} * 64);
     constexpr std::size_t kLargestBatch = 32;
     auto work = [&] {
         std::vector<Source> batch;

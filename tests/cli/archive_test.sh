@@ -275,6 +275,13 @@ else
     "$(for i in $(seq 300); do printf 'A\r\n\r\n'; done | cksum)"
   (cd MANY && ulimit -n 24 && exec "${cli[@]}" -j 1024 -o OUT F*.S) > out 2> err; rc=$?
   check "ulimit -n 24, -j 1024 -o: exit 0, every FILE.txt" same "$rc:$(cat err):$(ls MANY/OUT | wc -l)" "0::300"
+  # A walk holds each source's folder open until that source is done: a tree of 300
+  # folders of one source each takes no more at once than the limit leaves room for.
+  fresh FOLDERS
+  for i in $(seq 100 399); do mkdir "FOLDERS/d$i" && cp FIVE.S "FOLDERS/d$i/F.S"; done
+  (ulimit -n 24 && exec "${cli[@]}" -j 1024 -r FOLDERS) > out 2> err; rc=$?
+  check "ulimit -n 24, -j 1024 -r, a folder a source: exit 0, every FILE.txt" \
+    same "$rc:$(head -n 3 err):$(find FOLDERS -name '*.txt' | wc -l)" "0::300"
 fi
 
 # A tree of 20,000 sources: the messages of many jobs in the walk's order, far more of them
