@@ -6,7 +6,7 @@
 //    overwrites its copy;
 // 2. a 1 GiB source: peak resident memory of the converter (aim: 16 MiB) and its speed;
 // 3. 5,000 files of 30 KB on 1, 2, 4, 8 threads and the default;
-// 4. trees of 1,000, 20,000 and 100,000 small sources (folders of 100) walked with -r:
+// 4. (first) trees of 1,000, 20,000 and 100,000 small sources (folders of 100) walked with -r:
 //    peak resident memory, which should not grow with the number of files, and time per
 //    file, each also as a ratio of the 1,000-file tree's.
 // --quick leaves out the 1 GiB source; --trees runs the trees alone.
@@ -313,8 +313,10 @@ int main(int argc, char** argv) {
     const fs::path dir =
         fs::temp_directory_path() / ("z80recode-cli-bench-" + std::to_string(getpid()));
     fs::create_directories(dir);
+    // The trees first, while this process is small: a child's peak memory starts from
+    // its parent's.
+    trees(cli, dir);
     if (treesOnly) {
-        trees(cli, dir);
         fs::remove_all(dir);
         return 0;
     }
@@ -322,7 +324,6 @@ int main(int argc, char** argv) {
     oneLargeFile(cli, dir);
     if (!quick) oneHugeFile(cli, dir);
     manySmallFiles(cli, dir);
-    trees(cli, dir);
     fs::remove_all(dir);
     return 0;
 }
