@@ -108,9 +108,6 @@ std::vector<Source> planConversions(const std::vector<Source>& sources,
     return tasks;
 }
 
-}  // namespace z80::cli
-
-namespace z80::cli {
 namespace {
 
 // Where the FILE.txt files of a FILE go under -o: its tree's names begin with this ("" for
@@ -178,7 +175,8 @@ bool ConversionPlan::admitGiven(const SourceWalk& walk, Source& source) {
         (options_.force || !endsInTxt(source.path.substr(nameStartOf(source.path)))))
         return false;
     givenPlaces_.insert(place);
-    return takesOutput(source);
+    takeOutput(source);
+    return true;
 }
 
 // A source found in a walk.
@@ -193,7 +191,8 @@ bool ConversionPlan::admitFound(Source& source) {
                 : TextFilePlace{false, 0, 0, textFilePathFor(source.path)};
         if (givenPlaces_.count(place) != 0) return false;  // given by itself before
     }
-    if (!takesOutput(source)) return true;
+    takeOutput(source);
+    if (source.settled) return true;
     // Its FILE.txt among the sources: given by itself, or (-f) found in this walk beside it.
     const std::string output = outputOf(source);
     bool isInput = givenNames_.count(output) != 0;
@@ -217,18 +216,17 @@ bool ConversionPlan::admitFound(Source& source) {
 }
 
 // Takes source's FILE.txt in the output folder, or settles it as refused when an earlier
-// source has taken it; true either way (it is shown).
-bool ConversionPlan::takesOutput(Source& source) {
-    if (outputFolder_ == nullptr || source.settled) return true;
+// source has taken it.
+void ConversionPlan::takeOutput(Source& source) {
+    if (outputFolder_ == nullptr || source.settled) return;
     const bool found = source.folder != nullptr;
-    if (found && !namesMayMeet_) return true;
+    if (found && !namesMayMeet_) return;
     const auto [first, isNew] =
         firstForOutput_.emplace(asComparedName(source.relative), source.path);
     if (!isNew && first->second != source.path)
         source.settled = Outcome{
             false, messageLine(source.path, "same " + shownPath(outputOf(source)) + " as " +
                                                 shownPath(first->second) + "; not converted")};
-    return true;
 }
 
 }  // namespace z80::cli

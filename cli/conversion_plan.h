@@ -57,7 +57,7 @@ class ConversionPlan {
   private:
     bool admitGiven(const SourceWalk& walk, Source& source);
     bool admitFound(Source& source);
-    bool takesOutput(Source& source);
+    void takeOutput(Source& source);
     std::string outputOf(const Source& source) const;
 
     const Options& options_;
