@@ -117,7 +117,7 @@ int run(const std::vector<std::string>& arguments) {
     try {
         return convertAll(parsed.options);
     } catch (const std::bad_alloc&) {
-        printError("z80recode-cli: out of memory\n");
+        printOutOfMemory();
         return 1;
     }
 }

@@ -1,6 +1,7 @@
 #include "cli/scheduling.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -33,25 +34,22 @@ Outcome convertOrFail(const std::function<Outcome(const Source&)>& convert, cons
 bool runInOrder(unsigned jobs, const std::function<bool(Source&)>& next,
                 const std::function<Outcome(const Source&)>& convert,
                 const std::function<void(const Outcome&)>& report) {
+    // Set when memory ran out outside a conversion (taking a source, keeping an outcome):
+    // the run ends there with one message, made without memory.
+    std::atomic<bool> outOfMemory{false};
     bool allDone = true;
-    // The next source, or false at the end; an end for want of memory is a failure.
-    auto take = [&](Source& source, std::optional<Outcome>& failure) {
-        try {
-            return next(source);
-        } catch (const std::bad_alloc&) {
-            failure = Outcome{false, "z80recode-cli: out of memory\n"};
-            return false;
-        }
-    };
-    std::optional<Outcome> failure;
     if (jobs <= 1) {
-        for (Source source; take(source, failure);) {
-            const Outcome outcome = convertOrFail(convert, source);
-            report(outcome);
-            allDone = allDone && outcome.done;
+        try {
+            for (Source source; next(source);) {
+                const Outcome outcome = convertOrFail(convert, source);
+                report(outcome);
+                allDone = allDone && outcome.done;
+            }
+        } catch (const std::bad_alloc&) {
+            outOfMemory = true;
         }
-        if (failure) report(*failure);
-        return allDone && !failure;
+        if (outOfMemory) printOutOfMemory();
+        return allDone && !outOfMemory;
     }
     // Outcomes from the first not yet reported on; a source taken is given its place here
     // at once, and its outcome is filled in when it is done.
@@ -60,7 +58,7 @@ bool runInOrder(unsigned jobs, const std::function<bool(Source&)>& next,
     std::size_t taken = 0;
     bool ended = false;
     std::mutex mutex;  // guards the above
-    // One thread at a time takes the next source (a walk may list a folder meanwhile)
+    // One thread at a time takes the next sources (a walk may list a folder meanwhile)
     // without holding up the others, which hand in outcomes under mutex.
     std::mutex taking;
     std::condition_variable room;   // for the one taker: fewer than ahead not yet reported
@@ -70,6 +68,17 @@ bool runInOrder(unsigned jobs, const std::function<bool(Source&)>& next,
     const std::size_t ahead =
         std::clamp<std::size_t>(filesStillOpenable() / 4, jobs, std::size_t{jobs} * 64);
     constexpr std::size_t kLargestBatch = 32;
+    // Ends the run for want of memory; what this thread had taken is settled as failed
+    // (with no words: there may be no memory for them).
+    auto endOutOfMemory = [&](std::size_t first, std::size_t from, std::size_t count) {
+        const std::lock_guard lock(mutex);
+        for (std::size_t k = from; k < count; ++k)
+            pending[first + k - reported] = Outcome{false, {}};
+        outOfMemory = true;
+        ended = true;
+        front.notify_one();
+        room.notify_one();
+    };
     auto work = [&] {
         std::vector<Source> batch;
         for (;;) {
@@ -77,35 +86,47 @@ bool runInOrder(unsigned jobs, const std::function<bool(Source&)>& next,
             // threads do not queue for every one; one at a time at first, so that a few
             // FILEs still go to as many threads.
             std::size_t first = 0;
+            std::size_t done = 0;
+            bool reserved = false;  // the batch has its places in pending
             batch.clear();
-            {
-                const std::lock_guard taker(taking);
-                std::unique_lock lock(mutex);
-                room.wait(lock, [&] { return ended || taken - reported < ahead; });
-                if (ended) return;
-                const std::size_t want =
-                    std::min<std::size_t>({kLargestBatch, 1 + taken / (std::size_t{jobs} * 8),
-                                           ahead - (taken - reported)});
-                lock.unlock();
-                bool got = true;
-                while (batch.size() < want && (got = take(batch.emplace_back(), failure))) {
+            try {
+                {
+                    const std::lock_guard taker(taking);
+                    std::unique_lock lock(mutex);
+                    room.wait(lock, [&] { return ended || taken - reported < ahead; });
+                    if (ended) return;
+                    const std::size_t want =
+                        std::min<std::size_t>({kLargestBatch, 1 + taken / (std::size_t{jobs} * 8),
+                                               ahead - (taken - reported)});
+                    lock.unlock();
+                    bool more = true;
+                    try {
+                        batch.reserve(want);
+                        for (Source source; batch.size() < want && (more = next(source));)
+                            batch.push_back(std::move(source));
+                    } catch (const std::bad_alloc&) {
+                        more = false;
+                        outOfMemory = true;
+                    }
+                    lock.lock();
+                    pending.resize(pending.size() + batch.size());
+                    first = taken;
+                    taken += batch.size();
+                    reserved = true;
+                    if (!more) {
+                        ended = true;
+                        front.notify_one();
+                    }
                 }
-                if (!got) batch.pop_back();
-                lock.lock();
-                first = taken;
-                taken += batch.size();
-                pending.resize(pending.size() + batch.size());
-                if (!got) {
-                    ended = true;
-                    front.notify_one();
-                    room.notify_one();
+                for (; done < batch.size(); ++done) {
+                    Outcome outcome = convertOrFail(convert, batch[done]);
+                    const std::lock_guard lock(mutex);
+                    pending[first + done - reported] = std::move(outcome);
+                    if (first + done == reported) front.notify_one();
                 }
-            }
-            for (std::size_t k = 0; k < batch.size(); ++k) {
-                Outcome outcome = convertOrFail(convert, batch[k]);
-                const std::lock_guard lock(mutex);
-                pending[first + k - reported] = std::move(outcome);
-                if (first + k == reported) front.notify_one();
+            } catch (const std::bad_alloc&) {
+                endOutOfMemory(first, done, reserved ? batch.size() : 0);
+                return;
             }
             if (batch.empty()) return;
         }
@@ -119,23 +140,32 @@ bool runInOrder(unsigned jobs, const std::function<bool(Source&)>& next,
         }
     }
     if (workers.empty()) return runInOrder(1, next, convert, report);
-    for (;;) {
-        std::unique_lock lock(mutex);
-        front.wait(lock, [&] {
-            return (!pending.empty() && pending.front()) || (ended && pending.empty());
-        });
-        if (pending.empty()) break;
-        const Outcome outcome = std::move(*pending.front());
-        pending.pop_front();
-        const bool wasFull = taken - reported == ahead;
-        ++reported;
-        lock.unlock();
-        if (wasFull) room.notify_one();
-        report(outcome);
-        allDone = allDone && outcome.done;
+    try {
+        for (;;) {
+            std::unique_lock lock(mutex);
+            front.wait(lock, [&] {
+                return (!pending.empty() && pending.front()) || (ended && pending.empty());
+            });
+            if (pending.empty()) break;
+            const Outcome outcome = std::move(*pending.front());
+            pending.pop_front();
+            const bool wasFull = taken - reported == ahead;
+            ++reported;
+            lock.unlock();
+            if (wasFull) room.notify_one();
+            report(outcome);
+            allDone = allDone && outcome.done;
+        }
+    } catch (const std::bad_alloc&) {
+        // No more reports: the workers end with what they hold, and are joined.
+        const std::lock_guard lock(mutex);
+        outOfMemory = true;
+        ended = true;
+        room.notify_one();
     }
-    if (failure) report(*failure);
-    return allDone && !failure;
+    workers.clear();
+    if (outOfMemory) printOutOfMemory();
+    return allDone && !outOfMemory;
 }
 
 unsigned jobsWithinFileLimit(unsigned jobs) {
