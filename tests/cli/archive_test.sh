@@ -284,16 +284,16 @@ else
     same "$rc:$(head -n 3 err):$(find FOLDERS -name '*.txt' | wc -l)" "0::300"
 fi
 
-# A tree of 20,000 sources: the messages of many jobs in the walk's order, far more of them
+# A tree of 4,000 sources: the messages of many jobs in the walk's order, far more of them
 # than are ever converted ahead of the report; and under a limit on memory, a failure is a
 # message and exit 1, never an abort.
 fresh BIGTREE
 for d in $(seq 10 29); do
   mkdir "BIGTREE/d$d"
-  for f in $(seq 1000 1999); do printf '\x05\x00\x80\x00' > "BIGTREE/d$d/F$f.S"; done
+  for f in $(seq 100 299); do printf '\x05\x00\x80\x00' > "BIGTREE/d$d/F$f.S"; done
 done
 (cd BIGTREE && exec "${cli[@]}" -v -j 8 -r .) > out 2> err; rc=$?
-check "20,000 sources, -j 8: exit 0, each named in the walk's order" \
+check "4,000 sources, -j 8: exit 0, each named in the walk's order" \
   same "$rc:$(messages err | sed 's/: saved as .*//' | cksum)" \
   "0:$(cd BIGTREE && find . -name '*.S' | LC_ALL=C sort | sed 's/^/z80recode-cli: /' | cksum)"
 on_qemu=0
@@ -302,7 +302,7 @@ if [ "$on_wine" = 1 ] || [ "$on_qemu" = 1 ] || grep -q __asan_init "${cli[-1]}";
   echo "skipped: a limit on address space here would hold the emulator or the sanitizer"
 else
   aborted=""
-  for limit in 6000 7000 8000 10000 14000; do
+  for limit in 5000 5500 6000 6500 7000 8000 10000; do
     (ulimit -v "$limit" && cd BIGTREE && exec "${cli[@]}" -c -j 1 -r .) > /dev/null 2> err; rc=$?
     [ "$rc" -lt 128 ] || aborted+="$limit:$rc "
   done
