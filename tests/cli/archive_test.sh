@@ -183,9 +183,9 @@ if [ "$on_wine" = 0 ]; then
   wait "$pid"; rc=$?
   check "swapped folders: exit 0, the link noted" \
     same "$rc:$(grep -v ': saved as ' SWAP/err | head -n 3)" "0:z80recode-cli: tree/c: a link; not followed"
-  check "swapped folders: nothing outside the tree" same "$(ls SWAP/T | tr '\n' ' ')" "F.S F1000.S F3999.S "
-  check "swapped folders: the one walked saved where it went" same "$(ls SWAP/b.moved | grep -c 'txt$')" 3000
-  check "swapped folders: the one not entered untouched" same "$(ls SWAP/c.moved)" "F.S"
+  check "swapped folders: nothing outside the tree" same "$(cd SWAP/T && echo *)" "F.S F1000.S F3999.S"
+  check "swapped folders: the one walked saved where it went" same "$(find SWAP/b.moved -name '*.txt' | wc -l)" 3000
+  check "swapped folders: the one not entered untouched" same "$(cd SWAP/c.moved && echo *)" "F.S"
 fi
 
 # The FILEs as given with -o and -r: whatever the path to a folder ("..", absolute, ".",
