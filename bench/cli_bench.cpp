@@ -1,12 +1,15 @@
 // The batch converter against cp of the text it writes, measured side by side in one run:
-//   build/linux/bench/cli_bench build/linux/cli/z80recode-cli [--quick]
+//   build/linux/bench/cli_bench build/linux/cli/z80recode-cli [--quick | --trees]
 // Every speed is also given as a share of copying the same bytes in memory in 4096-byte
 // blocks, measured in the same run, so that figures from different machines compare.
 // 1. a 64 MiB source, FILE.txt written new as cp writes a new copy, and overwritten as cp
 //    overwrites its copy;
 // 2. a 1 GiB source: peak resident memory of the converter (aim: 16 MiB) and its speed;
-// 3. 5,000 files of 30 KB on 1, 2, 4, 8 threads and the default.
-// --quick leaves out the 1 GiB source.
+// 3. 5,000 files of 30 KB on 1, 2, 4, 8 threads and the default;
+// 4. (first) trees of 1,000, 20,000 and 100,000 small sources (folders of 100) walked with -r:
+//    peak resident memory, which should not grow with the number of files, and time per
+//    file, each also as a ratio of the 1,000-file tree's.
+// --quick leaves out the 1 GiB source; --trees runs the trees alone.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -262,18 +265,61 @@ void manySmallFiles(const std::string& cli, const fs::path& dir) {
     fs::remove_all(copies);
 }
 
+// A tree of count small sources, in folders of 100 below folder.
+void makeTree(const fs::path& folder, int count) {
+    const std::string source = z80::bench::generateSource(200);
+    for (int i = 0; i < count; ++i) {
+        const fs::path sub = folder / ("d" + std::to_string(i / 100));
+        if (i % 100 == 0) fs::create_directories(sub);
+        writeBytes(sub / ("F" + std::to_string(i) + ".S"), source);
+    }
+}
+
+void trees(const std::string& cli, const fs::path& dir) {
+    Run first;
+    int firstCount = 0;
+    for (const int count : {1000, 20000, 100000}) {
+        const fs::path tree = dir / ("tree" + std::to_string(count));
+        makeTree(tree, count);
+        // Through standard output, one at a time, so that the walk and its plan are all
+        // that can grow; and saving beside each source, on the default jobs.
+        const Run toStdout = bestOf(3, {cli, "-r", "-c", "-j", "1", tree.string()}, "/dev/null");
+        const Run saved = bestOf(1, {cli, "-r", tree.string()});
+        if (firstCount == 0) {
+            first = toStdout;
+            firstCount = count;
+        }
+        std::printf(
+            "tree of %d sources: -r -c -j 1: peak %.1f MiB (%.2f of %d files), %.1f us a file "
+            "(%.2f); -r saving: peak %.1f MiB, %.1f us a file%s\n",
+            count, toStdout.peakMiB, toStdout.peakMiB / first.peakMiB, firstCount,
+            toStdout.seconds / count * 1e6,
+            (toStdout.seconds / count) / (first.seconds / firstCount), saved.peakMiB,
+            saved.seconds / count * 1e6, toStdout.ok && saved.ok ? "" : " (a run failed)");
+        fs::remove_all(tree);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: cli_bench PATH-TO-z80recode-cli [--quick]\n");
+        std::fprintf(stderr, "usage: cli_bench PATH-TO-z80recode-cli [--quick | --trees]\n");
         return 2;
     }
     const std::string cli = fs::absolute(argv[1]).string();
     const bool quick = argc > 2 && std::strcmp(argv[2], "--quick") == 0;
+    const bool treesOnly = argc > 2 && std::strcmp(argv[2], "--trees") == 0;
     const fs::path dir =
         fs::temp_directory_path() / ("z80recode-cli-bench-" + std::to_string(getpid()));
     fs::create_directories(dir);
+    // The trees first, while this process is small: a child's peak memory starts from
+    // its parent's.
+    trees(cli, dir);
+    if (treesOnly) {
+        fs::remove_all(dir);
+        return 0;
+    }
     measureCopyRate();
     oneLargeFile(cli, dir);
     if (!quick) oneHugeFile(cli, dir);

@@ -1,12 +1,63 @@
 #include "cli/conversion_plan.h"
 
 #include <map>
+#include <set>
 #include <string>
+#include <tuple>
 
-#include "cli/batch.h"
 #include "cli/messages.h"
+#include "files/decoded_text_file.h"
+#include "files/file_access.h"
 
 namespace z80::cli {
+
+std::string asComparedName(std::string name) {
+#ifdef _WIN32
+    for (char& c : name)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+#endif
+    return name;
+}
+
+TextFilePlace placeOfTextFile(const std::string& file) {
+    const std::string output = textFilePathFor(file);
+    const std::size_t nameStart = nameStartOf(output);
+    const FileIdentity folder = identityOf(output.substr(0, nameStart) + ".");
+    if (!folder.known) return {false, 0, 0, output};
+    return {true, folder.volume, folder.index, asComparedName(output.substr(nameStart))};
+}
+
+std::vector<std::string> withoutRepeats(const std::vector<std::string>& files) {
+    std::set<TextFilePlace> places;
+    std::vector<std::string> distinct;
+    for (const std::string& file : files)
+        if (places.insert(placeOfTextFile(file)).second) distinct.push_back(file);
+    return distinct;
+}
+
+std::vector<bool> outputsThatAreInputs(const std::vector<std::string>& files,
+                                       const std::vector<std::string>& outputs) {
+    using Key = std::tuple<std::uint64_t, std::uint64_t>;
+    const std::set<std::string> names(files.begin(), files.end());
+    std::vector<FileIdentity> identities;
+    std::set<Key> known;
+    for (const std::string& file : files) {
+        identities.push_back(identityOf(file));
+        if (identities.back().known)
+            known.insert({identities.back().volume, identities.back().index});
+    }
+    std::vector<bool> clash(files.size(), false);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::string& output = outputs[i];
+        if (names.count(output) != 0) {
+            clash[i] = true;
+            continue;
+        }
+        const FileIdentity id = identityOf(output);
+        clash[i] = id.known && id != identities[i] && known.count({id.volume, id.index}) != 0;
+    }
+    return clash;
+}
 
 std::vector<Source> planConversions(const std::vector<Source>& sources,
                                     const OutputFolder* outputFolder) {
@@ -55,6 +106,127 @@ std::vector<Source> planConversions(const std::vector<Source>& sources,
                                                  " is also given as a FILE; not converted")};
     }
     return tasks;
+}
+
+namespace {
+
+// Where the FILE.txt files of a FILE go under -o: its tree's names begin with this ("" for
+// "." or "/": straight in DIR), a file's own name is all of it.
+std::string outputPrefixOf(const Options& options, const std::string& file) {
+    if (!SourceWalk::isWalked(options, file)) return {};
+    const std::string probe = relativeOutputName(file, "x");
+    return asComparedName(probe.substr(0, probe.size() - 1));
+}
+
+}  // namespace
+
+ConversionPlan::ConversionPlan(const Options& options, const OutputFolder* outputFolder)
+    : options_(options), outputFolder_(outputFolder) {
+    std::vector<Source> given;
+    std::map<std::string, int> prefixes;  // of the FILEs walked under -o
+    bool straightInFolder = false;
+    for (std::size_t i = 0; i < options.files.size(); ++i) {
+        const std::string& file = options.files[i];
+        if (SourceWalk::isWalked(options, file)) {
+            const std::string prefix = outputPrefixOf(options, file);
+            straightInFolder = straightInFolder || prefix.empty();
+            ++prefixes[prefix];
+            continue;
+        }
+        given.push_back(SourceWalk::givenSource(options, i));
+    }
+    for (const auto& [prefix, count] : prefixes) namesMayMeet_ = namesMayMeet_ || count > 1;
+    namesMayMeet_ = outputFolder != nullptr &&
+                    (namesMayMeet_ || (straightInFolder && options.files.size() > 1));
+    for (Source& source : planConversions(given, outputFolder)) {
+        if (!source.settled) {
+            givenNames_.insert(source.path);
+            const FileIdentity identity = identityOf(source.path);
+            if (identity.known) givenIdentities_.insert({identity.volume, identity.index});
+        }
+        given_.emplace(source.given, std::move(source));
+    }
+}
+
+std::string ConversionPlan::outputOf(const Source& source) const {
+    return outputFolder_ != nullptr ? outputFolder_->textFilePathOf(source.relative)
+                                    : textFilePathFor(source.path);
+}
+
+bool ConversionPlan::next(SourceWalk& walk, Source& source) {
+    while (walk.next(source)) {
+        if (source.settled && source.folder == nullptr && given_.count(source.given) == 0)
+            return true;  // a note or failure of the walk itself
+        if (source.folder == nullptr ? admitGiven(walk, source) : admitFound(source)) return true;
+    }
+    return false;
+}
+
+// A FILE given by itself: as planned with the others, unless a walk before it has taken it.
+bool ConversionPlan::admitGiven(const SourceWalk& walk, Source& source) {
+    const auto planned = given_.find(source.given);
+    if (planned == given_.end()) return false;  // a repeat of another FILE given
+    source = planned->second;
+    if (source.settled) return true;
+    const TextFilePlace place = placeOfTextFile(source.path);
+    FileError ignored;
+    if (std::get<0>(place) && walk.entered({true, std::get<1>(place), std::get<2>(place)}) &&
+        isRegularFile(source.path, ignored) &&
+        (options_.force || !endsInTxt(source.path.substr(nameStartOf(source.path)))))
+        return false;
+    givenPlaces_.insert(place);
+    takeOutput(source);
+    return true;
+}
+
+// A source found in a walk.
+bool ConversionPlan::admitFound(Source& source) {
+    if (source.settled) return true;
+    const std::string textName = textFilePathFor(source.name);
+    if (!givenPlaces_.empty()) {
+        const FileIdentity folder = source.folder->identity();
+        const TextFilePlace place =
+            folder.known
+                ? TextFilePlace{true, folder.volume, folder.index, asComparedName(textName)}
+                : TextFilePlace{false, 0, 0, textFilePathFor(source.path)};
+        if (givenPlaces_.count(place) != 0) return false;  // given by itself before
+    }
+    takeOutput(source);
+    if (source.settled) return true;
+    // Its FILE.txt among the sources: given by itself, or (-f) found in this walk beside it.
+    const std::string output = outputOf(source);
+    bool isInput = givenNames_.count(output) != 0;
+    if (!isInput && !givenIdentities_.empty()) {
+        const FileIdentity identity = identityOf(output);
+        isInput = identity.known &&
+                  givenIdentities_.count({identity.volume, identity.index}) != 0 &&
+                  identity != identityOf(source.path);
+    }
+    if (!isInput && options_.force && outputFolder_ == nullptr) {
+        PathInfo info;
+        FileError ignored;
+        isInput =
+            source.folder->inspect(textName, info, ignored) && info.kind == PathKind::RegularFile;
+    }
+    if (isInput)
+        source.settled =
+            Outcome{false, messageLine(source.path, shownPath(output) +
+                                                        " is also given as a FILE; not converted")};
+    return true;
+}
+
+// Takes source's FILE.txt in the output folder, or settles it as refused when an earlier
+// source has taken it.
+void ConversionPlan::takeOutput(Source& source) {
+    if (outputFolder_ == nullptr || source.settled) return;
+    const bool found = source.folder != nullptr;
+    if (found && !namesMayMeet_) return;
+    const auto [first, isNew] =
+        firstForOutput_.emplace(asComparedName(source.relative), source.path);
+    if (!isNew && first->second != source.path)
+        source.settled = Outcome{
+            false, messageLine(source.path, "same " + shownPath(outputOf(source)) + " as " +
+                                                shownPath(first->second) + "; not converted")};
 }
 
 }  // namespace z80::cli

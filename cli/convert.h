@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "cli/options.h"
@@ -12,19 +13,22 @@ namespace z80::cli {
 struct Outcome {
     bool done = true;
     std::string messages;
+    std::uint64_t bytes = 0;  // of the source, as far as it was read
 };
 
 class OutputFolder;
+struct Source;
 
-// Decodes path and saves FILE.txt beside it as the text is decoded, or, given an output
-// folder, as relative below it. A source that cannot be read to its end saves nothing,
-// and the earlier FILE.txt stays as it was.
-Outcome convertToFile(const std::string& path, const Options& options,
-                      const OutputFolder* outputFolder = nullptr, const std::string& relative = {});
+// Decodes source and saves FILE.txt beside it as the text is decoded (in the folder a
+// walk holds, for a source found in one), or, given an output folder, as its relative
+// name below it. A source that cannot be read to its end saves nothing, and the earlier
+// FILE.txt stays as it was.
+Outcome convertToFile(const Source& source, const Options& options,
+                      const OutputFolder* outputFolder = nullptr);
 
-// Decodes path ('-': standard input) onto output as the text is decoded; what was written
-// before a failure stays written. A path that is the file standard output goes to is
-// refused, not read.
-Outcome convertToOutput(const std::string& path, const Options& options, File& output);
+// Decodes source ('-': standard input) onto output as the text is decoded; what was
+// written before a failure stays written. A source that is the file standard output goes
+// to is refused, not read.
+Outcome convertToOutput(const Source& source, const Options& options, File& output);
 
 }  // namespace z80::cli

@@ -1,6 +1,7 @@
 // z80recode-cli: the batch converter. Decodes each file and saves FILE.txt beside it, or
 // writes the decoded text to standard output.
 
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -10,13 +11,15 @@
 #include "files/wide_text_win32.h"
 #endif
 
-#include "cli/batch.h"
 #include "cli/conversion_plan.h"
 #include "cli/convert.h"
 #include "cli/messages.h"
 #include "cli/options.h"
 #include "cli/output_folder.h"
+#include "cli/progress.h"
 #include "cli/recursive_walk.h"
+#include "cli/scheduling.h"
+#include "cli/source_check.h"
 #include "files/decoded_text_file.h"
 #include "files/file_access.h"
 #include "files/interrupt_cleanup.h"
@@ -36,8 +39,29 @@ int printOutput(const std::string& text) {
     return 1;
 }
 
+unsigned jobsFor(const Options& options) {
+    return jobsWithinFileLimit(
+        options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency()));
+}
+
 int convertAll(const Options& options) {
-    auto report = [](const Outcome& outcome) { printError(outcome.messages); };
+    // Not over a text that goes to the same terminal.
+    Progress progress(z80::standardErrorIsTerminal() && options.verbosity != Verbosity::Quiet &&
+                      !(options.toStdout && z80::standardOutputIsTerminal()));
+    auto report = [&](const Outcome& outcome) { progress.report(outcome); };
+    SourceWalk walk(options);
+    auto fromWalk = [&](Source& source) {
+        if (!walk.next(source)) return false;
+        if (!source.settled) progress.found();
+        return true;
+    };
+    if (options.test) {
+        // Nothing is written: no output folder to open, no FILE.txt to plan for.
+        const bool allWhole = runInOrder(
+            jobsFor(options), fromWalk,
+            [&](const Source& source) { return testSource(source, options); }, report);
+        return allWhole ? 0 : 1;
+    }
     if (options.toStdout) {
         // One after another: the texts must reach standard output in order.
         z80::FileError error;
@@ -46,14 +70,9 @@ int convertAll(const Options& options) {
             printError(messageLine("standard output", error));
             return 1;
         }
-        const std::vector<Source> sources = collectSources(options);
         const bool allDone = runInOrder(
-            sources.size(), 1,
-            [&](std::size_t i) {
-                if (sources[i].settled) return *sources[i].settled;
-                return convertToOutput(sources[i].path, options, output);
-            },
-            report);
+            1, fromWalk,
+            [&](const Source& source) { return convertToOutput(source, options, output); }, report);
         return allDone ? 0 : 1;
     }
     OutputFolder outputFolder;
@@ -67,23 +86,22 @@ int convertAll(const Options& options) {
     }
     const OutputFolder* const folder = outputFolder.isOpen() ? &outputFolder : nullptr;
     // The folders given are walked once DIR is known to be there.
-    const std::vector<Source> tasks = planConversions(collectSources(options), folder);
-    const unsigned jobs = jobsWithinFileLimit(
-        options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency()));
+    ConversionPlan plan(options, folder);
     const bool allDone = runInOrder(
-        tasks.size(), jobs,
-        [&](std::size_t i) {
-            if (tasks[i].settled) return *tasks[i].settled;
-            return convertToFile(tasks[i].path, options, folder, tasks[i].relative);
+        jobsFor(options),
+        [&](Source& source) {
+            if (!plan.next(walk, source)) return false;
+            if (!source.settled) progress.found();
+            return true;
         },
-        report);
+        [&](const Source& source) { return convertToFile(source, options, folder); }, report);
     return allDone ? 0 : 1;
 }
 
 int run(const std::vector<std::string>& arguments) {
     if (!z80::prepareProcessForFiles()) return 1;  // not even a message could be shown safely
     z80::installInterruptCleanup();
-    const ParsedArguments parsed = parseArguments(arguments);
+    const ParsedArguments parsed = parseArguments(arguments, z80::standardInputIsTerminal());
     switch (parsed.request) {
         case Request::Help:
             return printOutput(usageText());
@@ -96,7 +114,12 @@ int run(const std::vector<std::string>& arguments) {
         case Request::Convert:
             break;
     }
-    return convertAll(parsed.options);
+    try {
+        return convertAll(parsed.options);
+    } catch (const std::bad_alloc&) {
+        printOutOfMemory();
+        return 1;
+    }
 }
 
 }  // namespace

@@ -76,4 +76,10 @@ void printError(const std::string& text) {
     std::fflush(stderr);
 }
 
+void printOutOfMemory() {
+    static constexpr char kText[] = "z80recode-cli: out of memory\n";
+    std::fwrite(kText, 1, sizeof kText - 1, stderr);
+    std::fflush(stderr);
+}
+
 }  // namespace z80::cli

@@ -20,4 +20,7 @@ std::string messageLine(const std::string& path, const FileError& error);
 // Writes text to standard error in one piece, so that lines never mix.
 void printError(const std::string& text);
 
+// "z80recode-cli: out of memory", written without taking any memory.
+void printOutOfMemory();
+
 }  // namespace z80::cli

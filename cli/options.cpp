@@ -15,6 +15,9 @@ constexpr OptionSpec kOptions[] = {
     {Option::OutputDir, 'o', "output-dir", "DIR", "save FILE.txt in DIR, which must exist"},
     {Option::Recursive, 'r', "recursive", nullptr, "convert the files in and below folders given"},
     {Option::Force, 'f', "force", nullptr, "convert a FILE whose name ends in .txt too"},
+    {Option::Keep, 'k', "keep", nullptr, "keep each FILE (it always is: only FILE.txt is written)"},
+    {Option::Test, 't', "test", nullptr,
+     "decode, write nothing, list sources cut short or unended"},
     {Option::Lf, 0, "lf", nullptr, "end lines in LF alone instead of CR LF"},
     {Option::Jobs, 'j', "jobs", "N", "convert N files at once (default: one per processor)"},
     {Option::Quiet, 'q', "quiet", nullptr, "show no warnings, only errors"},
@@ -75,6 +78,11 @@ std::string apply(const OptionSpec& option, const std::string& shownName, const 
         case Option::Force:
             options.force = true;
             break;
+        case Option::Keep:
+            break;
+        case Option::Test:
+            options.test = true;
+            break;
         case Option::Lf:
             options.lfLineEnds = true;
             break;
@@ -112,9 +120,9 @@ std::span<const OptionSpec> optionTable() {
 
 std::string usageText() {
     std::string text =
-        "usage: z80recode-cli [OPTION]... FILE...\n"
+        "usage: z80recode-cli [OPTION]... [FILE]...\n"
         "Decode each FILE and save its text as FILE.txt beside it (or in DIR, -o).\n"
-        "With -c, write the text to standard output instead ('-' reads standard input).\n";
+        "With -c, write to standard output instead ('-', or no FILE: standard input).\n";
     for (const OptionSpec& option : kOptions) {
         std::string line = option.shortName != 0 ? std::string("  -") + option.shortName + ", "
                                                  : std::string("      ");
@@ -126,7 +134,7 @@ std::string usageText() {
     return text;
 }
 
-ParsedArguments parseArguments(const std::vector<std::string>& arguments) {
+ParsedArguments parseArguments(const std::vector<std::string>& arguments, bool inputIsTerminal) {
     ParsedArguments parsed;
     Options& options = parsed.options;
     bool optionsEnded = false;
@@ -186,11 +194,15 @@ ParsedArguments parseArguments(const std::vector<std::string>& arguments) {
         if (!problem.empty()) return usageError(problem);
         if (parsed.request != Request::Convert) return parsed;
     }
-    if (options.files.empty()) return usageError("no FILE given");
+    if (options.files.empty()) {
+        if (inputIsTerminal || !options.outputDir.empty()) return usageError("no FILE given");
+        options.files.push_back("-");
+        options.toStdout = !options.test;
+    }
     if (options.toStdout && !options.outputDir.empty())
         return usageError("-c writes to standard output: -o has no folder to save in");
     for (const std::string& file : options.files) {
-        if (file == "-" && !options.toStdout)
+        if (file == "-" && !options.toStdout && !options.test)
             return usageError("'-' (standard input) needs -c: there is no FILE.txt to save");
     }
     return parsed;

@@ -14,6 +14,7 @@ struct Options {
     bool force = false;       // FILEs named *.txt are converted too
     bool recursive = false;   // a folder given as FILE stands for the files under it
     bool lfLineEnds = false;  // LF instead of CR LF
+    bool test = false;        // decode, write nothing, say which sources are damaged
     Verbosity verbosity = Verbosity::Normal;
     unsigned jobs = 0;      // files converted at once; 0: one per processor
     std::string outputDir;  // where FILE.txt goes; empty: beside FILE
@@ -37,6 +38,8 @@ enum class Option {
     OutputDir,
     Recursive,
     Force,
+    Keep,
+    Test,
     Lf,
     Jobs,
     Quiet,
@@ -57,8 +60,10 @@ std::span<const OptionSpec> optionTable();
 
 // Long options may be shortened to any unambiguous beginning (--out=DIR), as getopt_long
 // allows; a value follows "=" or comes as the next argument. On Windows "/?" asks for the
-// help, as Windows programs do.
-ParsedArguments parseArguments(const std::vector<std::string>& arguments);
+// help, as Windows programs do. Given no FILE, the converter filters standard input to
+// standard output, as gzip does, unless standard input is a terminal (nothing would come).
+ParsedArguments parseArguments(const std::vector<std::string>& arguments,
+                               bool inputIsTerminal = true);
 
 // The --help text.
 std::string usageText();

@@ -18,22 +18,6 @@ std::vector<std::string> namesOf(const std::string& path) {
 
 }  // namespace
 
-bool isPathSeparator(char c) {
-#ifdef _WIN32
-    return c == '/' || c == '\\';
-#else
-    return c == '/';
-#endif
-}
-
-std::string joinedPath(const std::string& folder, const std::string& name) {
-    if (folder.empty() || isPathSeparator(folder.back())) return folder + name;
-#ifdef _WIN32
-    if (folder.back() == ':') return folder + name;  // a drive's current folder
-#endif
-    return folder + kPathSeparator + name;
-}
-
 OutputFolder OutputFolder::open(const std::string& path, FileError& error) {
     OutputFolder output;
     output.path_ = joinedPath(path, "");

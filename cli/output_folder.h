@@ -29,17 +29,6 @@ class OutputFolder {
     Folder folder_;
 };
 
-// Paths as the system writes them: "/" between names (on Windows "\\", and "/" read too).
-#ifdef _WIN32
-constexpr char kPathSeparator = '\\';
-#else
-constexpr char kPathSeparator = '/';
-#endif
-bool isPathSeparator(char c);
-
-// name in folder: the two joined by one separator ("" for the current folder).
-std::string joinedPath(const std::string& folder, const std::string& name);
-
 // Where the FILE.txt of a source goes under -o: below the output folder, the source's own
 // name (a FILE given by itself), or, for one found in a walk, the path from the given
 // folder's own name down (that of "." or "/" left out). Never a "..", never a root.

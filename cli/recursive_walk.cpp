@@ -1,81 +1,138 @@
 #include "cli/recursive_walk.h"
 
-#include "cli/batch.h"
+#include "cli/conversion_plan.h"
 #include "cli/messages.h"
 #include "cli/output_folder.h"
 #include "files/folder_entries.h"
 
 namespace z80::cli {
-namespace {
-
-struct Walk {
-    const Options& options;
-    std::vector<Source>& sources;
-
-    bool verbose() const { return options.verbosity == Verbosity::Verbose; }
-
-    void skip(const std::string& path, const std::string& why) {
-        if (verbose()) sources.push_back({path, {}, Outcome{true, messageLine(path, why)}});
-    }
-
-    // The folder at path, given as the FILE given; below is its path under that FILE.
-    void enter(const std::string& given, const std::string& path, const std::string& below) {
-        std::vector<FolderEntry> entries;
-        FileError error;
-        if (!listFolder(path, entries, error)) {
-            sources.push_back({path, {}, Outcome{false, messageLine(path, error)}});
-            return;
-        }
-        for (const FolderEntry& entry : entries) {
-            const std::string entryPath = joinedPath(path, entry.name);
-            const std::string entryBelow = joinedPath(below, entry.name);
-            switch (entry.kind) {
-                case PathKind::Folder:
-                    enter(given, entryPath, entryBelow);
-                    break;
-                case PathKind::RegularFile:
-                    if (!options.toStdout && !options.force && endsInTxt(entry.name))
-                        skip(entryPath, "ends in .txt; skipped");
-                    else
-                        sources.push_back({entryPath, relativeOutputName(given, entryBelow), {}});
-                    break;
-                case PathKind::Link:
-                    skip(entryPath, "a link; not followed");
-                    break;
-                case PathKind::Other:
-                    skip(entryPath, "not a regular file; skipped");
-                    break;
-                case PathKind::Missing:
-                    break;  // gone since the folder was listed
-            }
-        }
-    }
-};
-
-}  // namespace
 
 bool endsInTxt(const std::string& name) {
     return name.size() >= 4 && asComparedName(name.substr(name.size() - 4)) == ".txt";
 }
 
-std::vector<Source> collectSources(const Options& options) {
-    std::vector<Source> sources;
-    Walk walk{options, sources};
-    for (const std::string& file : options.files) {
-        if (options.recursive && file != "-" && isFolder(file)) {
-            walk.enter(file, file, {});
-        } else if (!options.toStdout && !options.force && endsInTxt(file)) {
-            const bool quiet = options.verbosity == Verbosity::Quiet;
-            sources.push_back(
-                {file,
-                 {},
-                 Outcome{true,
-                         quiet ? "" : messageLine(file, "already ends in .txt -- unchanged")}});
-        } else {
-            sources.push_back({file, relativeOutputName(file, {}), {}});
+File openSource(const Source& source, FileError& error) {
+    if (source.folder != nullptr) return source.folder->openSource(source.name, error);
+    if (source.path == "-") return File::standardInput(error);
+    return File::openSourceForReading(source.path, error);
+}
+
+namespace {
+
+// A source settled without converting: a note (done) or a failure, with what to say.
+Source settledSource(const std::string& path, std::size_t given, bool done,
+                     const std::string& message) {
+    return {path, {}, nullptr, {}, given, Outcome{done, message}};
+}
+
+}  // namespace
+
+bool SourceWalk::isWalked(const Options& options, const std::string& file) {
+    return options.recursive && file != "-" && isFolder(file);
+}
+
+bool SourceWalk::entered(const FileIdentity& folder) const {
+    return folder.known && entered_.count({folder.volume, folder.index}) != 0;
+}
+
+// Opens folder as a level of the walk; false when it is no level: entered before (all
+// its files are taken already) or failed, with failed settled as the failure to show.
+bool SourceWalk::enter(Folder folder, const std::string& path, const std::string& below,
+                       Source& failed) {
+    failed.settled.reset();
+    FileError error;
+    const FileIdentity identity = folder.identity();
+    if (entered(identity)) return false;
+    if (identity.known) entered_.insert({identity.volume, identity.index});
+    Level level{std::make_shared<const Folder>(std::move(folder)), path, below, {}, 0};
+    if (!level.folder->list(level.entries, error)) {
+        failed = settledSource(path, given_ - 1, false, messageLine(path, error));
+        return false;
+    }
+    levels_.push_back(std::move(level));
+    return true;
+}
+
+Source SourceWalk::givenSource(const Options& options, std::size_t index) {
+    const std::string& file = options.files[index];
+    // The .txt rule is for files that are there: a FILE that is not fails as missing.
+    if (!options.toStdout && !options.force && endsInTxt(file) && identityOf(file).known) {
+        const bool quiet = options.verbosity == Verbosity::Quiet;
+        return settledSource(file, index, true,
+                             quiet ? "" : messageLine(file, "already ends in .txt -- unchanged"));
+    }
+    return {file, relativeOutputName(file, {}), nullptr, {}, index, {}};
+}
+
+bool SourceWalk::next(Source& source) {
+    for (;;) {
+        if (levels_.empty()) {
+            if (given_ == options_.files.size()) return false;
+            const std::string& file = options_.files[given_++];
+            if (!isWalked(options_, file)) {
+                source = givenSource(options_, given_ - 1);
+                return true;
+            }
+            FileError error;
+            Folder folder = Folder::open(joinedPath(file, ""), error);
+            if (!folder.isOpen()) {
+                source = settledSource(file, given_ - 1, false, messageLine(file, error));
+                return true;
+            }
+            if (!enter(std::move(folder), file, {}, source) && source.settled) return true;
+            continue;
+        }
+        Level& level = levels_.back();
+        if (level.at == level.entries.size()) {
+            levels_.pop_back();
+            continue;
+        }
+        const FolderEntry& entry = level.entries[level.at++];
+        const std::string path = joinedPath(level.path, entry.name);
+        const std::string below = joinedPath(level.below, entry.name);
+        auto skip = [&](const char* why) {
+            source = settledSource(path, given_ - 1, true, messageLine(path, why));
+            return verbose();
+        };
+        switch (entry.kind) {
+            case PathKind::Folder: {
+                FileError error;
+                Folder inside = level.folder->openInside(entry.name, false, error);
+                if (!inside.isOpen()) {
+                    // Swapped for a link since it was listed: a link, as if it had been one
+                    // all along.
+                    PathInfo now;
+                    FileError ignored;
+                    if (level.folder->inspect(entry.name, now, ignored) &&
+                        now.kind == PathKind::Link) {
+                        if (skip("a link; not followed")) return true;
+                        continue;
+                    }
+                    source = settledSource(path, given_ - 1, false, messageLine(path, error));
+                    return true;
+                }
+                if (!enter(std::move(inside), path, below, source) && source.settled) return true;
+                continue;
+            }
+            case PathKind::RegularFile:
+                if (!options_.toStdout && !options_.force && endsInTxt(entry.name)) {
+                    if (skip("ends in .txt; skipped")) return true;
+                    continue;
+                }
+                source = {path,         relativeOutputName(options_.files[given_ - 1], below),
+                          level.folder, entry.name,
+                          given_ - 1,   {}};
+                return true;
+            case PathKind::Link:
+                if (skip("a link; not followed")) return true;
+                continue;
+            case PathKind::Other:
+                if (skip("not a regular file; skipped")) return true;
+                continue;
+            case PathKind::Missing:
+                continue;  // gone since the folder was listed
         }
     }
-    return sources;
 }
 
 }  // namespace z80::cli

@@ -126,11 +126,18 @@ bool FileReplacement::write(const void* data, std::size_t size, FileError& error
 bool FileReplacement::nameNewFile(bool privateMode, FileError& error) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string candidate = candidateName();
-        TemporaryFileName entry = TemporaryFileName::registerForCleanup(folder_, candidate);
         const bool unnamed = file_.isOpen();
-        if (unnamed ? stepAllowed(FileStep::Link, targetPath_, error) &&
-                          folder_.link(file_, candidate, error)
-                    : (file_ = folder_.createNew(candidate, privateMode, error)).isOpen()) {
+        bool made = false;
+        TemporaryFileName entry = TemporaryFileName::registerAndMake(
+            folder_, candidate,
+            [&] {
+                return unnamed
+                           ? stepAllowed(FileStep::Link, targetPath_, error) &&
+                                 folder_.link(file_, candidate, error)
+                           : (file_ = folder_.createNew(candidate, privateMode, error)).isOpen();
+            },
+            made);
+        if (made) {
             // Where there are no unnamed files (Windows), a named one that the system
             // deletes when it closes, until the commit: a process killed outright, which
             // runs no handler, leaves nothing either.

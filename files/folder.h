@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "files/file_access.h"
 #include "files/file_error.h"
+#include "files/path.h"
 
 // A folder held open while files are made, named and removed in it. Every step takes the
 // folder it was opened as, never its path again: a folder renamed meanwhile, or swapped
@@ -26,26 +28,11 @@ struct PathInfo {
     std::uint32_t permissions = 0;  // of a regular file: POSIX mode bits, Windows attributes
 };
 
-// Where the last name of path begins: after its last separator ("/"; on Windows also "\"
-// and a drive's ":"), or 0 for a bare name. What comes before is the name's folder. The
-// same for a path as the program keeps it (UTF-8) and as the wide Windows API takes it.
-template <typename Char>
-std::size_t nameStartOf(std::basic_string_view<Char> path) {
-    for (std::size_t end = path.size(); end > 0; --end) {
-        const Char c = path[end - 1];
-#ifdef _WIN32
-        if (c == Char('\\') || c == Char(':')) return end;
-#endif
-        if (c == Char('/')) return end;
-    }
-    return 0;
-}
-inline std::size_t nameStartOf(std::string_view path) {
-    return nameStartOf<char>(path);
-}
-inline std::size_t nameStartOf(std::wstring_view path) {
-    return nameStartOf<wchar_t>(path);
-}
+// One name in a folder, and what it is.
+struct FolderEntry {
+    std::string name;
+    PathKind kind = PathKind::Missing;  // looked at without following a link
+};
 
 class Folder {
   public:
@@ -65,6 +52,20 @@ class Folder {
     // missing. Never through a link: a link named name is refused, so that nothing opened
     // this way can lead out of the folder it began in. "." opens this folder once more.
     Folder openInside(const std::string& name, bool make, FileError& error) const;
+
+    // The entries of this folder, "." and ".." left out, in the order of their names'
+    // bytes, so that a walk goes the same way on every run and every system. False, with
+    // why, when the folder cannot be read, or when it can be read but not entered (POSIX:
+    // no search right), since nothing in it could be opened then.
+    bool list(std::vector<FolderEntry>& entries, FileError& error) const;
+
+    // Opens the regular file name inside this folder for reading, as
+    // File::openSourceForReading does a path. Never through a link: a link named name is
+    // refused as not a regular file.
+    File openSource(const std::string& name, FileError& error) const;
+
+    // Who this folder is (not known where the system cannot tell).
+    FileIdentity identity() const;
 
     // Whether the file system the folder is on takes no writes at all (mounted read-only,
     // a write-protected medium); false when the system cannot tell.

@@ -7,16 +7,14 @@
 
 namespace z80 {
 
-bool listFolder(const std::string& path, std::vector<FolderEntry>& entries, FileError& error) {
+bool Folder::list(std::vector<FolderEntry>& entries, FileError& error) const {
     entries.clear();
-    const std::wstring wide = win32::toWide(path);
-    if (wide.empty()) {
+    // By path, but the folder is held: the path names it until it is let go.
+    const std::wstring pattern = win32::toWide(path_ + "*");
+    if (pattern.empty()) {
         error = systemError(ERROR_PATH_NOT_FOUND, FileOperation::Open);
         return false;
     }
-    const wchar_t last = wide.back();
-    const std::wstring pattern =
-        wide + (last == L'\\' || last == L'/' || last == L':' ? L"*" : L"\\*");
     WIN32_FIND_DATAW found;
     const HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
                                            FindExSearchNameMatch, nullptr, 0);
@@ -30,12 +28,7 @@ bool listFolder(const std::string& path, std::vector<FolderEntry>& entries, File
         const std::string name = win32::toUtf8(found.cFileName);
         if (name == "." || name == "..") continue;
         const DWORD attributes = found.dwFileAttributes;
-        // Only links lead elsewhere; other reparse points (a file kept in the cloud, say)
-        // are what their attributes say.
-        const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
-                          (found.dwReserved0 == IO_REPARSE_TAG_SYMLINK ||
-                           found.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT);
-        const PathKind kind = link                                           ? PathKind::Link
+        const PathKind kind = isLink(attributes, found.dwReserved0)          ? PathKind::Link
                               : (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathKind::Folder
                               : (attributes & FILE_ATTRIBUTE_DEVICE) != 0    ? PathKind::Other
                                                                           : PathKind::RegularFile;
@@ -44,12 +37,27 @@ bool listFolder(const std::string& path, std::vector<FolderEntry>& entries, File
     const DWORD cause = GetLastError();
     FindClose(search);
     if (cause != ERROR_NO_MORE_FILES) {
+        entries.clear();
         error = systemError(static_cast<int>(cause), FileOperation::Read);
         return false;
     }
     std::sort(entries.begin(), entries.end(),
               [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
     return true;
+}
+
+File Folder::openSource(const std::string& name, FileError& error) const {
+    PathInfo info;
+    if (!inspect(name, info, error)) return File();
+    if (info.kind == PathKind::Link) {
+        error = {FileErrorKind::NotRegularFile, 0, FileOperation::Open};
+        return File();
+    }
+    return File::openSourceForReading(path_ + name, error);
+}
+
+FileIdentity Folder::identity() const {
+    return identityOf(path_ + ".");
 }
 
 bool isFolder(const std::string& path) {

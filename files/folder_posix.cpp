@@ -1,8 +1,10 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -16,6 +18,21 @@ FileError errorOf(int cause, FileOperation operation) {
             operation};
 }
 
+// What st describes, the one rule for every look at a name in a folder.
+PathKind kindOf(const struct stat& st) {
+    return S_ISLNK(st.st_mode)   ? PathKind::Link
+           : S_ISDIR(st.st_mode) ? PathKind::Folder
+           : S_ISREG(st.st_mode) ? PathKind::RegularFile
+                                 : PathKind::Other;
+}
+
+// O_PATH asks for no right to read a folder's list, only to work inside it.
+#ifdef O_PATH
+constexpr int kFolderAccess = O_PATH;
+#else
+constexpr int kFolderAccess = O_RDONLY;
+#endif
+
 std::string procPathOf(int fd) {
     return "/proc/self/fd/" + std::to_string(fd);
 }
@@ -28,14 +45,8 @@ void Folder::close() {
 }
 
 Folder Folder::open(const std::string& path, FileError& error) {
-    // O_PATH asks for no right to read the folder's list, only to work inside it.
-#ifdef O_PATH
-    constexpr int kAccess = O_PATH;
-#else
-    constexpr int kAccess = O_RDONLY;
-#endif
-    const int fd =
-        ::open(path.empty() ? "." : path.c_str(), kAccess | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+    const int fd = ::open(path.empty() ? "." : path.c_str(),
+                          kFolderAccess | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
     Folder folder;
     if (fd < 0) {
         error = errorOf(errno, FileOperation::Open);
@@ -54,13 +65,8 @@ Folder Folder::openInside(const std::string& name, bool make, FileError& error) 
     }
     // O_NOFOLLOW: a link named name fails (ELOOP, or ENOTDIR with O_PATH) instead of
     // being followed.
-#ifdef O_PATH
-    constexpr int kAccess = O_PATH;
-#else
-    constexpr int kAccess = O_RDONLY;
-#endif
     const int inside =
-        ::openat(fd, name.c_str(), kAccess | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+        ::openat(fd, name.c_str(), kFolderAccess | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
     Folder folder;
     if (inside < 0) {
         error = errorOf(errno == ELOOP ? ENOTDIR : errno, FileOperation::Open);
@@ -84,21 +90,93 @@ bool Folder::inspect(const std::string& name, PathInfo& info, FileError& error) 
         error = errorOf(errno, FileOperation::Inspect);
         return false;
     }
-    if (S_ISLNK(st.st_mode)) {
-        info.kind = PathKind::Link;
-    } else if (S_ISDIR(st.st_mode)) {
-        info.kind = PathKind::Folder;
-    } else if (S_ISREG(st.st_mode)) {
-        info.kind = PathKind::RegularFile;
+    info.kind = kindOf(st);
+    if (info.kind == PathKind::RegularFile) {
         // Set-id and sticky bits are not carried over to a file someone else may now own.
         info.permissions = static_cast<std::uint32_t>(st.st_mode & 0777);
         // The same test an open for writing makes, root's rights included. A file system
         // mounted read-only fails it too, but that is no fault of the file's.
         info.readOnly = ::faccessat(fd, name.c_str(), W_OK, AT_EACCESS) != 0 && errno != EROFS;
-    } else {
-        info.kind = PathKind::Other;
     }
     return true;
+}
+
+bool Folder::list(std::vector<FolderEntry>& entries, FileError& error) const {
+    entries.clear();
+    // The handle may be one that lists nothing (O_PATH): "." through it is this folder,
+    // opened for reading its list.
+    const int fd = ::openat(static_cast<int>(handle_), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* const folder = fd < 0 ? nullptr : ::fdopendir(fd);
+    if (folder == nullptr) {
+        error = systemError(errno, FileOperation::Open);
+        if (fd >= 0) ::close(fd);
+        return false;
+    }
+    int cause = 0;
+    FileOperation step = FileOperation::Read;
+    for (errno = 0; const dirent* entry = ::readdir(folder); errno = 0) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat st {};
+        PathKind kind = PathKind::Missing;  // gone since it was listed
+        if (::fstatat(::dirfd(folder), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            kind = kindOf(st);
+        } else if (errno != ENOENT) {
+            // Listed but not entered (no search right): nothing in it could be opened.
+            cause = errno;
+            step = FileOperation::Open;
+            break;
+        }
+        entries.push_back({name, kind});
+    }
+    if (cause == 0) cause = errno;
+    ::closedir(folder);
+    if (cause != 0) {
+        entries.clear();
+        error = systemError(cause, step);
+        return false;
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    return true;
+}
+
+File Folder::openSource(const std::string& name, FileError& error) const {
+    const int folder = static_cast<int>(handle_);
+    // Looked at first, as File::openSourceForReading does: opening a device has effects of
+    // its own. O_NOFOLLOW and O_NONBLOCK still, for a name swapped meanwhile.
+    struct stat st {};
+    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        error = systemError(errno, FileOperation::Inspect);
+        return File();
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = S_ISDIR(st.st_mode)
+                    ? FileError{FileErrorKind::IsFolder, EISDIR, FileOperation::Open}
+                    : FileError{FileErrorKind::NotRegularFile, 0, FileOperation::Open};
+        return File();
+    }
+    const int fd =
+        ::openat(folder, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno == ELOOP ? FileError{FileErrorKind::NotRegularFile, 0, FileOperation::Open}
+                               : systemError(errno, FileOperation::Open);
+        return File();
+    }
+    File file(fd);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = {FileErrorKind::NotRegularFile, 0, FileOperation::Open};
+        return File();
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return file;
+}
+
+FileIdentity Folder::identity() const {
+    struct stat st {};
+    if (::fstat(static_cast<int>(handle_), &st) != 0) return {};
+    return {true, static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
 File Folder::createNew(const std::string& name, bool privateMode, FileError& error) const {

@@ -18,6 +18,18 @@ FileError errorOf(DWORD cause, FileOperation operation) {
         static_cast<int>(cause), operation};
 }
 
+// The reparse tag of the name at path, which its attributes do not hold; for one whose
+// tag cannot be read, that of a link, so that it is never followed.
+DWORD reparseTagOf(const std::wstring& path, DWORD attributes) {
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return 0;
+    WIN32_FIND_DATAW found;
+    const HANDLE search =
+        FindFirstFileExW(path.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) return IO_REPARSE_TAG_SYMLINK;
+    FindClose(search);
+    return found.dwReserved0;
+}
+
 }  // namespace
 
 void Folder::close() {
@@ -28,7 +40,7 @@ void Folder::close() {
 Folder Folder::open(const std::string& path, FileError& error) {
     Folder folder;
     // "" and a bare drive ("C:") name a current folder.
-    const bool current = path.empty() || path.back() == ':';
+    const bool current = path.empty() || isDriveCurrentFolder(std::string_view(path));
     std::wstring wide;
     if (!win32::toWidePath(current ? path + "." : path, wide, error, FileOperation::Open))
         return folder;
@@ -103,7 +115,7 @@ bool Folder::inspect(const std::string& name, PathInfo& info, FileError& error) 
         error = errorOf(cause, FileOperation::Inspect);
         return false;
     }
-    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    if (isLink(attributes, reparseTagOf(wide, attributes))) {
         info.kind = PathKind::Link;
     } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         info.kind = PathKind::Folder;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "files/folder.h"
@@ -32,6 +33,14 @@ class TemporaryFileName {
     ~TemporaryFileName() { unregister(); }
 
     static TemporaryFileName registerForCleanup(const Folder& folder, const std::string& name);
+
+    // Registers name and runs make, which gives a file that name, as one step that an
+    // interrupt comes before or after but never inside: one that comes meanwhile on
+    // another thread waits for the step to end and removes that file too, and once an
+    // interrupt is being handled make is not run at all. made tells whether make ran and
+    // succeeded.
+    static TemporaryFileName registerAndMake(const Folder& folder, const std::string& name,
+                                             const std::function<bool()>& make, bool& made);
 
     // The file has its name no longer: an interrupt now must not remove anything.
     void unregister();

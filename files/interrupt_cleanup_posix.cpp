@@ -1,5 +1,7 @@
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -30,6 +32,23 @@ static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs l
 
 const int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
 
+// An interrupt is being handled: no new temporary file may be made.
+std::atomic<bool> ending{false};
+// Threads inside registerAndMake's step, where interrupts are held on that thread.
+std::atomic<int> making{0};
+
+// Waits (a second at most, for a file system that hangs) until no thread is inside the
+// step, so that the file each of them makes is in the table before it is removed.
+void stopMaking() {
+    ending.store(true);
+    for (int i = 0; i < 1000 && making.load() != 0; ++i) {
+        struct timespec pause {
+            0, 1000000
+        };
+        ::nanosleep(&pause, nullptr);
+    }
+}
+
 void removeInFlight() {
     for (Slot& slot : slots) {
         if (slot.state.load() == kInFlight) ::unlinkat(slot.folder, slot.name, 0);
@@ -38,6 +57,7 @@ void removeInFlight() {
 
 void removeInFlightAndReraise(int signal) {
     const int saved = errno;
+    stopMaking();
     removeInFlight();
     // The handler was reset as it was entered (SA_RESETHAND), and the signal is held until
     // it returns: the process then ends by it, as if it had never been caught.
@@ -63,6 +83,28 @@ TemporaryFileName TemporaryFileName::registerForCleanup(const Folder& folder,
     return entry;
 }
 
+TemporaryFileName TemporaryFileName::registerAndMake(const Folder& folder, const std::string& name,
+                                                     const std::function<bool()>& make,
+                                                     bool& made) {
+    // Held on this thread through the step, an interrupt is taken by another thread, whose
+    // handler then waits for the step (stopMaking), or here once the step is over.
+    sigset_t interrupts;
+    sigset_t previous;
+    sigemptyset(&interrupts);
+    for (const int signal : kInterrupts) sigaddset(&interrupts, signal);
+    ::pthread_sigmask(SIG_BLOCK, &interrupts, &previous);
+    making.fetch_add(1);
+    TemporaryFileName entry;
+    made = false;
+    if (!ending.load()) {
+        entry = registerForCleanup(folder, name);
+        made = make();
+    }
+    making.fetch_sub(1);
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return entry;
+}
+
 void TemporaryFileName::unregister() {
     if (slot_ >= 0) slots[slot_].state.store(kFree);
     slot_ = -1;
@@ -85,6 +127,7 @@ void installInterruptCleanup() {
 }
 
 void endProcessRemovingTemporaryFiles(int exitCode) {
+    stopMaking();
     removeInFlight();
     ::_exit(exitCode);
 }

@@ -32,6 +32,17 @@ BOOL WINAPI removeInFlightOnInterrupt(DWORD) {
     return FALSE;
 }
 
+// The first free slot, given path; -1 when the table is full. The table's lock is held.
+int enter(std::wstring path) {
+    for (int i = 0; i < kSlots; ++i) {
+        if (inFlight[i]) continue;
+        paths[i] = std::move(path);
+        inFlight[i] = true;
+        return i;
+    }
+    return -1;
+}
+
 }  // namespace
 
 TemporaryFileName TemporaryFileName::registerForCleanup(const Folder& folder,
@@ -40,13 +51,21 @@ TemporaryFileName TemporaryFileName::registerForCleanup(const Folder& folder,
     std::wstring path = win32::toWide(folder.path_ + name);
     if (path.empty()) return entry;
     AcquireSRWLockExclusive(&tableLock);
-    for (int i = 0; i < kSlots; ++i) {
-        if (inFlight[i]) continue;
-        paths[i] = std::move(path);
-        inFlight[i] = true;
-        entry.slot_ = i;
-        break;
-    }
+    entry.slot_ = enter(std::move(path));
+    ReleaseSRWLockExclusive(&tableLock);
+    return entry;
+}
+
+TemporaryFileName TemporaryFileName::registerAndMake(const Folder& folder, const std::string& name,
+                                                     const std::function<bool()>& make,
+                                                     bool& made) {
+    // The file is made with the table held, so the handler, which takes the table for
+    // good, comes either before (nothing is made) or after (the file is in the table).
+    TemporaryFileName entry;
+    std::wstring path = win32::toWide(folder.path_ + name);
+    AcquireSRWLockExclusive(&tableLock);
+    if (!path.empty()) entry.slot_ = enter(std::move(path));
+    made = make();
     ReleaseSRWLockExclusive(&tableLock);
     return entry;
 }

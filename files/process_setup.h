@@ -22,4 +22,10 @@ bool prepareProcessForFiles();
 // open now); a very large number where the system sets no such limit (Windows).
 std::size_t filesStillOpenable();
 
+// Whether standard input, output or error is a terminal (Windows: a console): a
+// person types into it, or reads it as it is written.
+bool standardInputIsTerminal();
+bool standardOutputIsTerminal();
+bool standardErrorIsTerminal();
+
 }  // namespace z80

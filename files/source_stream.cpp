@@ -49,7 +49,8 @@ StreamResult streamSourceFile(const StreamRequest& request) {
     if (request.standardInput) {
         file = File::standardInput(result.error);
     } else if (stepAllowed(FileStep::Open, request.path, result.error)) {
-        file = File::openSourceForReading(request.path, result.error);
+        file = request.open ? request.open(result.error)
+                            : File::openSourceForReading(request.path, result.error);
     }
     if (!file.isOpen()) {
         result.status = SourceFileStatus::CannotOpen;

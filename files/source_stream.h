@@ -44,6 +44,9 @@ struct StreamSave {
 struct StreamRequest {
     std::string path;            // the source
     bool standardInput = false;  // read the process's standard input instead of path
+    // Opens the source, when given, instead of opening path (a source inside a folder the
+    // caller holds open); path is then only what the source is called.
+    std::function<File(FileError& error)> open;
     bool includeLineNumbers = false;
     // Lf: every CR taken out of the text (a CR is only ever decoded before a line's LF), in
     // the sink and FILE.txt alike, and FILE.txt ends in one more LF rather than CR LF.

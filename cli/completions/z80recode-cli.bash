@@ -28,7 +28,8 @@ _z80recode_cli() {
     done
     if [[ $cur == -* && $word != -- ]]; then
         mapfile -t COMPREPLY < <(compgen -W '-n --line-numbers -c --stdout -o --output-dir
-            -r --recursive -f --force --lf -j --jobs -q --quiet -v --verbose -h --help
+            -r --recursive -f --force -k --keep -t --test --lf -j --jobs -q --quiet
+            -v --verbose -h --help
             -V --version' -- "$cur")
         return
     fi

@@ -6,6 +6,8 @@ complete -c z80recode-cli -s c -l stdout -d 'write to standard output, one FILE 
 complete -c z80recode-cli -s o -l output-dir -x -a '(__fish_complete_directories)' -d 'save FILE.txt in DIR instead of beside FILE'
 complete -c z80recode-cli -s r -l recursive -d 'convert the files in and below folders given as FILE'
 complete -c z80recode-cli -s f -l force -d 'convert a FILE whose name ends in .txt too'
+complete -c z80recode-cli -s k -l keep -d 'keep each FILE (it always is)'
+complete -c z80recode-cli -s t -l test -d 'decode, write nothing, list sources cut short or unended'
 complete -c z80recode-cli -l lf -d 'end lines in LF alone instead of CR LF'
 complete -c z80recode-cli -s j -l jobs -x -a '1 2 4 8 16 32 64' -d 'convert N files at once'
 complete -c z80recode-cli -s q -l quiet -d 'show no warnings, only errors'

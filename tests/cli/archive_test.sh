@@ -132,16 +132,60 @@ z80recode-cli: src/b/B.S.txt: ends in .txt; skipped"
   "z80recode-cli: src/zlink.S: a link; not followed" | LC_ALL=C sort -t: -k2,2 -s)
 check "-rv run again: in name order, what is skipped noted" same "$rc:$(messages err)" "0:$want"
 
-# A folder that cannot be read fails its own part of the walk only.
-if [ "$(id -u)" = 0 ] || [ "$on_wine" = 1 ]; then
+# A folder that cannot be read, or can be read but not entered, fails its own part of
+# the walk only. Root passes mode bits by: as root the walk runs as nobody.
+as_user=()
+[ "$(id -u)" != 0 ] || ! command -v setpriv > /dev/null ||
+  as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+if [ "$on_wine" = 1 ] || { [ "$(id -u)" = 0 ] && [ "${#as_user[@]}" = 0 ]; }; then
   echo "skipped: an unreadable folder needs a user that mode bits stop, and Unix modes"
 else
-  make_tree && chmod 000 TREE/src/a
-  (cd TREE && exec "${cli[@]}" -r src) > out 2> err; rc=$?
-  chmod 755 TREE/src/a
-  check "-r, a folder that cannot be read: exit 1, named, the others saved" \
-    same "$rc:$(messages err | head -n1):$(ls TREE/src/b | tr "\n" " ")" \
-    "1:z80recode-cli: src/a: Permission denied:B.S B.S.txt "
+  [ "${#as_user[@]}" = 0 ] || chmod a+rx "$work"
+  while IFS='|' read -r mode what; do
+    make_tree && chmod -R a+rwX TREE && chmod "$mode" TREE/src/a
+    (cd TREE && exec "${as_user[@]}" "${cli[@]}" -r src) > out 2> err; rc=$?
+    chmod 755 TREE/src/a
+    check "-r, a folder that $what: exit 1, named, the others saved" \
+      same "$rc:$(messages err | head -n1):$(ls TREE/src/b | tr "\n" " ")" \
+      "1:z80recode-cli: src/a: Permission denied:B.S B.S.txt "
+  done <<'TABLE'
+000|cannot be read
+644|can be listed but not entered
+TABLE
+fi
+
+# -t -r: every source of the tree tested, nothing written.
+make_tree
+before=$(cd TREE && find . | LC_ALL=C sort)
+(cd TREE && exec "${cli[@]}" -t -r src) > out 2> err; rc=$?
+check "-t -r: exit 1, the damaged sources in walk order" same "$rc:$(messages err)" \
+  "1:z80recode-cli: src/Z.S: no end marker (the records end at byte 4)
+z80recode-cli: src/a/deep/C.S: no end marker (the records end at byte 4)
+z80recode-cli: src/b/B.S: ends inside the record at byte 0 (truncated?)"
+check "-t -r: nothing written" same "$(cd TREE && find . | LC_ALL=C sort)" "$before"
+
+# Folders swapped for links to a folder outside the tree while the walk runs: one
+# listed but not yet entered is a link when the walk comes to it (not followed); the one
+# the walk is in goes on where it was moved to, through the handle the walk holds. The
+# walk is held inside tree/b by its messages, which fill a pipe no one reads yet.
+if [ "$on_wine" = 0 ]; then
+  fresh SWAP SWAP/tree/b SWAP/tree/c SWAP/T
+  for i in $(seq 1000 3999); do cp FIVE.S "SWAP/tree/b/F$i.S"; done
+  cp FIVE.S SWAP/tree/c/F.S && cp FIVE.S SWAP/T/F.S && cp FIVE.S SWAP/T/F1000.S && cp FIVE.S SWAP/T/F3999.S
+  mkfifo SWAP/messages
+  (cd SWAP && exec "${cli[@]}" -v -j 1 -r tree 2> messages) & pid=$!
+  exec 3< SWAP/messages
+  waitfor 60 test -e SWAP/tree/b/F1000.S.txt
+  mv SWAP/tree/b SWAP/b.moved && ln -s ../T SWAP/tree/b
+  mv SWAP/tree/c SWAP/c.moved && ln -s ../T SWAP/tree/c
+  cat <&3 > SWAP/err
+  exec 3<&-
+  wait "$pid"; rc=$?
+  check "swapped folders: exit 0, the link noted" \
+    same "$rc:$(grep -v ': saved as ' SWAP/err | head -n 3)" "0:z80recode-cli: tree/c: a link; not followed"
+  check "swapped folders: nothing outside the tree" same "$(cd SWAP/T && echo *)" "F.S F1000.S F3999.S"
+  check "swapped folders: the one walked saved where it went" same "$(find SWAP/b.moved -name '*.txt' | wc -l)" 3000
+  check "swapped folders: the one not entered untouched" same "$(cd SWAP/c.moved && echo *)" "F.S"
 fi
 
 # The FILEs as given with -o and -r: whatever the path to a folder ("..", absolute, ".",
@@ -231,6 +275,38 @@ else
     "$(for i in $(seq 300); do printf 'A\r\n\r\n'; done | cksum)"
   (cd MANY && ulimit -n 24 && exec "${cli[@]}" -j 1024 -o OUT F*.S) > out 2> err; rc=$?
   check "ulimit -n 24, -j 1024 -o: exit 0, every FILE.txt" same "$rc:$(cat err):$(ls MANY/OUT | wc -l)" "0::300"
+  # A walk holds each source's folder open until that source is done: a tree of 300
+  # folders of one source each takes no more at once than the limit leaves room for.
+  fresh FOLDERS
+  for i in $(seq 100 399); do mkdir "FOLDERS/d$i" && cp FIVE.S "FOLDERS/d$i/F.S"; done
+  (ulimit -n 24 && exec "${cli[@]}" -j 1024 -r FOLDERS) > out 2> err; rc=$?
+  check "ulimit -n 24, -j 1024 -r, a folder a source: exit 0, every FILE.txt" \
+    same "$rc:$(head -n 3 err):$(find FOLDERS -name '*.txt' | wc -l)" "0::300"
+fi
+
+# A tree of 4,000 sources: the messages of many jobs in the walk's order, far more of them
+# than are ever converted ahead of the report; and under a limit on memory, a failure is a
+# message and exit 1, never an abort.
+fresh BIGTREE
+for d in $(seq 10 29); do
+  mkdir "BIGTREE/d$d"
+  for f in $(seq 100 299); do printf '\x05\x00\x80\x00' > "BIGTREE/d$d/F$f.S"; done
+done
+(cd BIGTREE && exec "${cli[@]}" -v -j 8 -r .) > out 2> err; rc=$?
+check "4,000 sources, -j 8: exit 0, each named in the walk's order" \
+  same "$rc:$(messages err | sed 's/: saved as .*//' | cksum)" \
+  "0:$(cd BIGTREE && find . -name '*.S' | LC_ALL=C sort | sed 's/^/z80recode-cli: /' | cksum)"
+on_qemu=0
+case "${cli[0]}" in *arm64-run.sh | *qemu-*) on_qemu=1 ;; esac
+if [ "$on_wine" = 1 ] || [ "$on_qemu" = 1 ] || grep -q __asan_init "${cli[-1]}"; then
+  echo "skipped: a limit on address space here would hold the emulator or the sanitizer"
+else
+  aborted=""
+  for limit in 5000 5500 6000 6500 7000 8000 10000; do
+    (ulimit -v "$limit" && cd BIGTREE && exec "${cli[@]}" -c -j 1 -r .) > /dev/null 2> err; rc=$?
+    [ "$rc" -lt 128 ] || aborted+="$limit:$rc "
+  done
+  check "under a memory limit: never an abort" same "$aborted" ""
 fi
 
 # git: z80recode-cli -c --lf as the textconv of tokenised sources, as the README says.

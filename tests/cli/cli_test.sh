@@ -5,6 +5,8 @@ set -u
 cli=("$@")
 source "$(dirname "$0")/../support/test_lib.sh"
 cd "$work" || exit 1
+on_wine=0
+case "${cli[-1]}" in *.exe) on_wine=1 ;; esac
 
 # line 10: A, tab, LD ; then the end marker and bytes that are never read
 printf '\x0a\x00\x80\x0a\xb3\x00\xff\xff\x01\x00\x81\x00' > GAME.S
@@ -76,6 +78,84 @@ check "truncated: exit 0" same "$rc" 0
 check "truncated: one warning" same "$(tr -d '\r' < err)" \
   "z80recode-cli: CUT.S: warning: ends inside a line (truncated?)"
 check "truncated: still saved" same "$(hex CUT.S.txt)" "4c 44 20 41 0d 0a 0d 0a"
+
+# The .txt rule is for files that are there: a FILE.txt that is not fails as missing.
+cp GAME.S THERE.txt
+while IFS='|' read -r file want_rc want_err; do
+  "${cli[@]}" "$file" > out 2> err; rc=$?
+  check "$file: exit $want_rc, messages" grep -Eqz "^$want_rc:$want_err
+\$" <(printf '%s:' "$rc"; tr -d '\r' < err)
+  check "$file: nothing saved" test ! -e "$file.txt"
+done <<TABLE
+GONE.txt|1|z80recode-cli: GONE.txt: $missing_reason
+GONE.S.TXT|1|z80recode-cli: GONE.S.TXT: $missing_reason
+THERE.txt|0|z80recode-cli: THERE.txt: already ends in \.txt -- unchanged
+TABLE
+
+# Habits of gzip and zstd: no FILE filters standard input to standard output (on a
+# terminal it is a usage error, as nothing would come); -k is what the converter always
+# does; -t decodes and writes nothing.
+"${cli[@]}" < GAME.S > out 2> err; rc=$?
+check "no FILE: a filter" same "$rc:$(hex out):$(cat err)" "0:41 09 4c 44 20 0d 0a:"
+"${cli[@]}" -n --lf < GAME.S > out 2> err; rc=$?
+check "no FILE: a filter, with options" same "$rc:$(hex out):$(cat err)" "0:31 30 20 41 09 4c 44 20 0a:"
+"${cli[@]}" -k GAME.S && "${cli[@]}" --keep -n FIVE.S; rc=$?
+check "-k, --keep: FILE kept, FILE.txt saved" \
+  same "$rc:$(cmp -s GAME.S GAME.orig && echo kept):$(hex FIVE.S.txt)" "0:kept:35 20 41 0d 0a 0d 0a"
+
+# -t over whole and damaged sources: which, and where (the offset of the record cut short,
+# or where the records end without the end marker). Bytes after the end marker are
+# padding, noted under -v only.
+printf '\x0a\x00\x80\x00\xff\xff' > WHOLE.S
+printf '\x0a\x00\x80\x00\xff\xff\x00\x00\x00' > PADDED.S
+printf '\x0a\x00\x80\x00\x14\x00\xb3' > CUT2.S
+printf '\x0a\x00\x80\x00\x14' > LONE.S
+printf '\x0a\x00\x80\x00\x14\x00\x81\x00' > NOEND.S
+: > EMPTY.S
+mkdir -p TESTED && cp WHOLE.S PADDED.S CUT2.S LONE.S NOEND.S EMPTY.S TESTED/
+before=$(listing TESTED)
+while IFS='|' read -r options files want_rc want_err; do
+  # shellcheck disable=SC2086
+  (cd TESTED && exec "${cli[@]}" $options $files) > out 2> err; rc=$?
+  # shellcheck disable=SC2059 # the table holds printf escapes
+  check "$options $files: exit $want_rc, lines" same "$rc:$(tr -d '\r' < err)" "$want_rc:$(printf "$want_err")"
+  check "$options $files: nothing written" same "$(cat out):$(listing TESTED)" ":$before"
+done <<'TABLE'
+-t|WHOLE.S PADDED.S|0|
+-t|WHOLE.S CUT2.S LONE.S NOEND.S EMPTY.S|1|z80recode-cli: CUT2.S: ends inside the record at byte 4 (truncated?)\nz80recode-cli: LONE.S: ends inside the record at byte 4 (truncated?)\nz80recode-cli: NOEND.S: no end marker (the records end at byte 8)\nz80recode-cli: EMPTY.S: no end marker (the records end at byte 0)
+--test -v|WHOLE.S PADDED.S CUT2.S|1|z80recode-cli: WHOLE.S: OK\nz80recode-cli: PADDED.S: OK, 3 bytes after the end marker at byte 4\nz80recode-cli: CUT2.S: ends inside the record at byte 4 (truncated?)
+-tq|CUT2.S NOEND.S|1|
+-tq|WHOLE.S|0|
+-t -j 4|NOEND.S WHOLE.S CUT2.S|1|z80recode-cli: NOEND.S: no end marker (the records end at byte 8)\nz80recode-cli: CUT2.S: ends inside the record at byte 4 (truncated?)
+TABLE
+(cd TESTED && exec "${cli[@]}" -t) < CUT2.S > out 2> err; rc=$?
+check "-t, no FILE: standard input tested" same "$rc:$(tr -d '\r' < err)" \
+  "1:z80recode-cli: -: ends inside the record at byte 4 (truncated?)"
+
+# On a terminal (a pty of the test's own; Wine gives a Windows program no console there):
+# no FILE is a usage error; the progress line of a long run is drawn on standard error,
+# then taken away, and never drawn into a pipe or with -q.
+on_terminal() { python3 "$(dirname "$0")/../support/on_terminal.py" "$@"; }
+if [ "$on_wine" = 1 ]; then
+  echo "skipped under Wine: no console on a Unix terminal"
+else
+  on_terminal 0 tty.log "${cli[@]}" > out 2> err; rc=$?
+  check "no FILE on a terminal: a usage error" \
+    same "$rc:$(head -n1 err)" "2:z80recode-cli: no FILE given"
+  # A run made long by its standard input, which comes after a second.
+  { sleep 1.5; cat GAME.S; } | on_terminal 2 tty.log "${cli[@]}" -c - FIVE.S > out; rc=$?
+  check "progress: the texts on standard output" same "$rc:$(hex out)" "0:41 09 4c 44 20 0d 0a 41 0d 0a"
+  check "progress: drawn" grep -q $'^\rz80recode-cli: 1 of 1 files, 0.0 MB, 0.0 MB/s' tty.log
+  check "progress: taken away at the end" \
+    same "$(tail -c 1 tty.log | hex /dev/stdin):$(tr -d -c '\r' < tty.log | wc -c)" "0d:3"
+  { sleep 1.5; cat GAME.S; } | on_terminal 2 tty.log "${cli[@]}" -q -c - FIVE.S > out; rc=$?
+  check "progress: none with -q" same "$rc:$(cat tty.log)" "0:"
+  { sleep 1.5; cat GAME.S; } | on_terminal 12 tty.log "${cli[@]}" -c - FIVE.S; rc=$?
+  check "progress: none over a text on the same terminal" \
+    same "$rc:$(tr -d '\r\n' < tty.log | hex /dev/stdin)" "0:41 09 4c 44 20 41"
+  { sleep 1.5; cat GAME.S; } | "${cli[@]}" -c - FIVE.S > out 2> err; rc=$?
+  check "progress: none in a pipe" same "$rc:$(cat err)" "0:"
+fi
 
 # Many files at once: the messages still come in the order of the FILEs.
 want=""
@@ -200,8 +280,6 @@ case "${cli[-1]}" in
     ;;
 esac
 
-on_wine=0
-case "${cli[-1]}" in *.exe) on_wine=1 ;; esac
 # Under qemu-user (the arm64 build's emulator, cmake/arm64-run.sh).
 on_qemu=0
 case "${cli[0]}" in *arm64-run.sh | *qemu-*) on_qemu=1 ;; esac
@@ -396,10 +474,10 @@ done <<'TABLE'
 --jobs=\r9|--jobs needs a number of files from 1 to 4096, not '\x0d9'
 TABLE
 
-for args in "" "-x GAME.S" "--bogus GAME.S" "- " "-j 0 GAME.S" "-jx GAME.S" "GAME.S -j" \
+for args in "-o ." "-x GAME.S" "--bogus GAME.S" "- " "-j 0 GAME.S" "-jx GAME.S" "GAME.S -j" \
             "--l GAME.S" "--force=1 GAME.S" "GAME.S -o" "-c -o . GAME.S" "--=x GAME.S"; do
   # shellcheck disable=SC2086
-  "${cli[@]}" $args > out 2> err; rc=$?
+  "${cli[@]}" $args < /dev/null > out 2> err; rc=$?
   check "usage error '$args': exit 2" same "$rc" 2
   check "usage error '$args': one line, then where to look" \
     same "$(tr -d '\r' < err | sed 1d):$(wc -l < err)" "Try 'z80recode-cli --help' for more.:2"
