@@ -15,20 +15,19 @@
 namespace z80 {
 namespace {
 
-// One decode, shared by the window's thread and its own. The lock is held only for
-// moments (a piece of text, a flag), never across a read or a write, so the window never
-// waits for a file.
+// One decode, shared by the window's thread and its own (decode_job.h says who holds what).
 struct Job {
+    explicit Job(ViewLimits limits) : view(limits) {}
     std::mutex lock;
     std::condition_variable doneChanged;
     bool givenUp = false;
     bool done = false;
-    explicit Job(ViewLimits limits) : view(limits) {}
     ViewText view;
     DecodeOutcome outcome;
+    std::atomic<std::uint64_t> progress{0};  // bytes decoded and written
 };
 
-std::shared_ptr<Job> current;        // the decode that counts (window's thread only)
+std::shared_ptr<Job> current;        // the decode in flight (window's thread only)
 std::atomic<int> runningThreads{0};  // decodes whose threads have not ended
 
 WholeText wholeTextOf(bool autoSave, bool saved) {
@@ -36,7 +35,12 @@ WholeText wholeTextOf(bool autoSave, bool saved) {
     return saved ? WholeText::Saved : WholeText::NotSaved;
 }
 
-void runDecode(const std::shared_ptr<Job>& job, const DecodeRequest& request, void (*wake)()) {
+bool givenUp(Job& job) {
+    std::lock_guard hold(job.lock);
+    return job.givenUp;
+}
+
+void runDecode(Job& job, const DecodeRequest& request, void (*wake)()) {
     // The new FILE.txt is begun with the first piece of text, once the source is open, so a
     // source that cannot be opened leaves nothing behind; a failed write ends the saving,
     // not the decoding for the view.
@@ -53,16 +57,18 @@ void runDecode(const std::shared_ptr<Job>& job, const DecodeRequest& request, vo
             writeFailed = true;
             output = DecodedTextFile();  // removes what it holds
         }
+        job.progress += size;
     };
     const SourceFileResult source = decodeSourceFile(
         request.path, request.includeLineNumbers, [&](const char* data, std::size_t size) {
             bool viewFull = false;
             {
-                std::lock_guard hold(job->lock);
-                if (job->givenUp) return false;
-                job->view.append(data, size);
-                viewFull = job->view.cut();
+                std::lock_guard hold(job.lock);
+                if (job.givenUp) return false;
+                job.view.append(data, size);
+                viewFull = job.view.cut();
             }
+            job.progress += size;
             if (request.autoSave) save(data, size);
             // Past what the view holds, the rest is read only to be saved.
             return !(viewFull && (!request.autoSave || writeFailed));
@@ -71,42 +77,51 @@ void runDecode(const std::shared_ptr<Job>& job, const DecodeRequest& request, vo
     bool saved = false;
     if (request.autoSave && shouldSaveDecodedText(source)) {
         save("", 0);  // an empty text is saved as its one CR LF
-        bool givenUp = false;
-        {
-            std::lock_guard hold(job->lock);
-            givenUp = job->givenUp;
-        }
-        saved = !givenUp && !writeFailed && output.save(error);
+        saved = !givenUp(job) && !writeFailed && output.save(error);
     }
     output = DecodedTextFile();  // a text not saved is removed now, not at the end of the thread
 
-    std::lock_guard hold(job->lock);
+    // The outcome is built outside the lock: cutting a view at its limits moves megabytes.
+    ViewText view(request.limits);
+    {
+        std::lock_guard hold(job.lock);
+        if (!job.givenUp) std::swap(view, job.view);
+    }
+    DecodeOutcome outcome;
     // Stopped here means the view was full and nothing was left to save: read no further.
-    job->outcome.status =
+    outcome.status =
         source.status == SourceFileStatus::Stopped ? SourceFileStatus::Decoded : source.status;
-    job->outcome.saved = saved;
-    job->outcome.error = job->outcome.status != SourceFileStatus::Decoded ? source.error : error;
-    job->outcome.viewText = job->view.take(
-        job->view.cut() ? cutTextNotice(wholeTextOf(request.autoSave, saved),
-                                        textFilePathFor(request.path), request.limits)
-                        : std::string());
-    job->done = true;
-    // Counted as ended from here: what is left of the thread touches nothing shared.
-    --runningThreads;
-    job->doneChanged.notify_all();
-    if (!job->givenUp) wake();
+    outcome.saved = saved;
+    outcome.error = outcome.status != SourceFileStatus::Decoded ? source.error : error;
+    outcome.viewText =
+        view.take(view.cut() ? cutTextNotice(wholeTextOf(request.autoSave, saved),
+                                             textFilePathFor(request.path), request.limits)
+                             : std::string());
+    bool wanted = false;
+    {
+        std::lock_guard hold(job.lock);
+        wanted = !job.givenUp;
+        if (wanted) std::swap(job.outcome, outcome);
+        job.done = true;
+        job.doneChanged.notify_all();
+    }
+    // Each toolkit's wake is safe at any moment, the window gone or going.
+    if (wanted) wake();
 }
 
 }  // namespace
 
 void startDecode(DecodeRequest request, void (*wake)()) {
-    giveUpDecodes();
+    giveUpDecode();
     auto job = std::make_shared<Job>(request.limits);
     current = job;
     ++runningThreads;
     try {
-        std::thread([job, request = std::move(request), wake] {
-            runDecode(job, request, wake);
+        std::thread([job, request = std::move(request), wake]() mutable {
+            runDecode(*job, request, wake);
+            job.reset();  // the last holder frees the job here
+            // Counted as ended only now: from here on the thread touches nothing shared.
+            --runningThreads;
         }).detach();
     } catch (const std::system_error&) {
         // No thread to be had (many stuck in reads, perhaps): the drop changes nothing, as
@@ -118,12 +133,22 @@ void startDecode(DecodeRequest request, void (*wake)()) {
     }
 }
 
+bool decodeInFlight() {
+    return current != nullptr;
+}
+
+std::uint64_t decodeProgress() {
+    return current ? current->progress.load() : 0;
+}
+
 std::optional<DecodeOutcome> takeDecodeOutcome() {
     if (!current) return std::nullopt;
-    std::unique_lock hold(current->lock);
-    if (!current->done) return std::nullopt;
-    DecodeOutcome outcome = std::move(current->outcome);
-    hold.unlock();
+    DecodeOutcome outcome;
+    {
+        std::lock_guard hold(current->lock);
+        if (!current->done) return std::nullopt;
+        std::swap(outcome, current->outcome);
+    }
     current.reset();
     return outcome;
 }
@@ -134,14 +159,21 @@ bool waitForDecode(std::chrono::milliseconds limit) {
     return current->doneChanged.wait_for(hold, limit, [] { return current->done; });
 }
 
-bool giveUpDecodes() {
-    if (current) {
+void giveUpDecode() {
+    if (!current) return;
+    // What it held is freed outside the lock; a thread stuck in a read then holds no text.
+    ViewText view(ViewLimits{0, 0});
+    DecodeOutcome outcome;
+    {
         std::lock_guard hold(current->lock);
         current->givenUp = true;
-        current->view.clear();  // a thread stuck in a read holds no text
-        current->outcome = DecodeOutcome();
+        std::swap(view, current->view);
+        std::swap(outcome, current->outcome);
     }
     current.reset();
+}
+
+bool decodeThreadsRunning() {
     return runningThreads.load() > 0;
 }
 

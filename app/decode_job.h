@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -11,8 +12,16 @@
 
 // A drop's reading, decoding and saving, on a thread of its own, so that a read that stalls
 // (a share that stops answering) never holds the window. One decode counts at a time: the
-// next drop gives up the one before, which then shows nothing and saves nothing. Started,
-// taken and given up from the window's thread only.
+// decode in flight, which the window's thread starts, watches, takes and gives up; every
+// call here is made from the window's thread only.
+//
+// Ownership: each decode is one job, shared by the window's thread and the decode's own
+// thread. The window's thread holds it from startDecode until it takes the outcome or gives
+// the decode up; the decode's thread holds it until it ends, so a thread stuck in a read
+// for good keeps only its own job. The new FILE.txt (DecodedTextFile) and the source file
+// are the decode's thread's alone; the text the view is given passes to the window's thread
+// with the outcome. The job's lock is held only for moments (a piece of text, a flag),
+// never across a read, a write or the building of the outcome.
 
 namespace z80 {
 
@@ -39,15 +48,26 @@ struct DecodeOutcome {
 // thread), unless it was given up meanwhile.
 void startDecode(DecodeRequest request, void (*wake)());
 
-// The outcome of the decode last started, once, when it is done; nothing before.
+// True from startDecode until the outcome is taken or the decode given up.
+bool decodeInFlight();
+
+// How far the decode in flight has come: it grows with every byte it reads or writes, so a
+// value that stays the same tells of a read or a write that does not move.
+std::uint64_t decodeProgress();
+
+// The outcome of the decode in flight, once, when it is done; nothing before.
 std::optional<DecodeOutcome> takeDecodeOutcome();
 
-// Waits, at most `limit`, for the decode last started to be done; true when it is.
+// Waits, at most `limit`, for the decode in flight to be done; true when it is. For tests
+// and tools: the window never waits for a decode.
 bool waitForDecode(std::chrono::milliseconds limit);
 
 // Gives up the decode in flight: it shows and saves nothing, its new FILE.txt is removed
-// as soon as its thread runs again, and it wakes no one. True when some decode's thread
-// has still not ended (stuck in a read, perhaps for good).
-bool giveUpDecodes();
+// as soon as its thread runs again, and it wakes no one.
+void giveUpDecode();
+
+// True while the thread of some decode, given up or not, has not ended (stuck in a read,
+// perhaps for good).
+bool decodeThreadsRunning();
 
 }  // namespace z80

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "app/drop_rules.h"
@@ -54,6 +55,13 @@ void waitForMessages();
 // kind (queueEvent) as it handles the window system's messages, and waitForMessages
 // returns. Nothing is queued once the window is destroyed.
 void queueEventFromOtherThread(EventKind kind);
+
+// After `delay`, the window's thread queues an event of this kind (queueEvent) as it
+// handles the window system's messages, and waitForMessages returns: a timer, which never
+// holds the window meanwhile. Each call fires once, and nothing is queued once the window
+// is destroyed. One may be pending per kind: a second call before the first fires may
+// replace it.
+void queueEventAfter(EventKind kind, std::chrono::milliseconds delay);
 
 // The dropped-file list (paths joined by line feeds) held by the data that the drop
 // handler queued with a FilesDropped event.

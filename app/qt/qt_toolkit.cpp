@@ -5,10 +5,12 @@
 #include <QMetaObject>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTimer>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -34,6 +36,12 @@ constexpr const char* kNoWindow =
     "with a virtual display: xvfb-run z80recode\n";
 
 std::unique_ptr<QApplication> application;
+
+// Whether other threads may post to the window's: from the window's creation to its
+// destruction, within the application's life, under wakeLock so that no post is under way
+// once the window goes.
+std::mutex wakeLock;
+bool takesEventsFromOtherThreads = false;
 int argumentCount = 1;
 char* arguments[] = {nullptr, nullptr};
 
@@ -81,6 +89,8 @@ bool startToolkit(const char* programPath) {
 void createMainWindow() {
     qt::openMainWindow();
     enableFileDrop(layout::kSourceView, DropFormat::FileList, drop::kCopy);
+    const std::lock_guard hold(wakeLock);
+    takesEventsFromOtherThreads = true;
 }
 
 int getBoxState(int controlNumber) {
@@ -124,10 +134,17 @@ void waitForMessages() {
 // Qt's posted calls are safe from any thread, and the event dispatch's wait returns for them
 // as for any message of the window system.
 void queueEventFromOtherThread(EventKind kind) {
-    QCoreApplication* application = QCoreApplication::instance();
-    if (application == nullptr) return;
+    const std::lock_guard hold(wakeLock);
+    if (!takesEventsFromOtherThreads) return;
     QMetaObject::invokeMethod(
-        application, [kind] { queueEvent(kind); }, Qt::QueuedConnection);
+        QCoreApplication::instance(), [kind] { queueEvent(kind); }, Qt::QueuedConnection);
+}
+
+// The timer goes with the window: none fires once it is destroyed.
+void queueEventAfter(EventKind kind, std::chrono::milliseconds delay) {
+    QWidget* window = qt::findControl(layout::kMainWindow);
+    if (window == nullptr) return;
+    QTimer::singleShot(delay, window, [kind] { queueEvent(kind); });
 }
 
 std::string readDroppedFileList(const std::string& dropData) {
@@ -144,6 +161,10 @@ void stopDragDropService() {
 }
 
 void destroyMainWindow() {
+    {
+        const std::lock_guard hold(wakeLock);
+        takesEventsFromOtherThreads = false;
+    }
     qt::closeMainWindow();
 }
 

@@ -93,6 +93,12 @@ void queueEventFromOtherThread(EventKind kind) {
         PostMessageW(window, win32::kQueueEventMessage, static_cast<WPARAM>(kind), 0);
 }
 
+void queueEventAfter(EventKind kind, std::chrono::milliseconds delay) {
+    if (const HWND window = win32::windowOf(layout::kMainWindow))
+        SetTimer(window, win32::kEventTimerBase + static_cast<UINT_PTR>(kind),
+                 static_cast<UINT>(delay.count()), nullptr);
+}
+
 void enableFileDrop(int controlNumber, DropFormat format, unsigned actions) {
     const HWND control = win32::windowOf(controlNumber);
     if (control == nullptr || control == win32::windowOf(layout::kMainWindow)) return;

@@ -80,9 +80,14 @@ void countWake() {
     ++wakes;
 }
 
+// The outcome, once the decode is done and its thread has woken the window (just after).
 DecodeOutcome decodeAndWait(const DecodeRequest& request) {
+    const int wakesBefore = wakes;
     startDecode(request, countWake);
     EXPECT_TRUE(waitForDecode(std::chrono::seconds(60)));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (wakes == wakesBefore && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
     return *takeDecodeOutcome();
 }
 
@@ -163,9 +168,10 @@ TEST(DecodeJob, ADecodeGivenUpWhileItsReadWaitsSavesNothing) {
 
     test::writeFile(fuse.outside("gate-open"), "");
     const auto ended = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (giveUpDecodes() && std::chrono::steady_clock::now() < ended)
+    giveUpDecode();
+    while (decodeThreadsRunning() && std::chrono::steady_clock::now() < ended)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_FALSE(giveUpDecodes());
+    EXPECT_FALSE(decodeThreadsRunning());
     EXPECT_EQ(wakes, wakesBefore + 1);  // the next drop's only
     EXPECT_EQ(test::readFile(fuse.outside("back/GAME.S.txt")), "earlier\r\n");
     EXPECT_EQ(test::listFolder(fuse.outside("back")).size(), 2u);

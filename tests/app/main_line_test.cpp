@@ -284,9 +284,10 @@ class MainLine : public testing::TestWithParam<MainLineCase> {
         if (!share_ || !share_->mounted()) return;
         writeFile(share_->outside("gate-open"), "");
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (giveUpDecodes() && std::chrono::steady_clock::now() < deadline)
+        giveUpDecode();
+        while (decodeThreadsRunning() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        EXPECT_FALSE(giveUpDecodes()) << "a stalled decode did not end once released";
+        EXPECT_FALSE(decodeThreadsRunning()) << "a stalled decode did not end once released";
         EXPECT_EQ(listFolder(share_->outside("back")), shareFolder());
         share_.reset();
 #endif
@@ -365,12 +366,15 @@ TEST_P(MainLine, ShowsAndSaves) {
             }
         }
     }
-    // The decodes shown by a close or a new drop still wake the loop: that shows nothing more.
+    // What the window still has for the loop (a decode's wake, a progress check) shows
+    // nothing more.
     driver.shownText();
     while (hasQueuedEvent()) {
-        EXPECT_EQ(takeQueuedEvent(), EventKind::DecodeDone);
-        showDecodedText();
+        const EventKind kind = takeQueuedEvent();
+        EXPECT_TRUE(kind == EventKind::DecodeDone || kind == EventKind::ProgressCheck);
+        handleEvent(kind);
     }
+    EXPECT_FALSE(dropsPending());
     EXPECT_EQ(driver.shownText(), asShown(GetParam().shown));
     EXPECT_EQ(listFolder(folder()), expected_);
     EXPECT_TRUE(driver.windowShown());
