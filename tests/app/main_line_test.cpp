@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -84,8 +85,29 @@ std::string makeSourceThatFailsToRead(const TempDir& dir, std::string& whyNot) {
 }
 
 // STALLED.S: a source on a share that stops answering (a FUSE gate that holds every read
-// until the row's end), where FUSE can be had; its share holds an earlier FILE.txt.
+// until the row's end); SLOW.S: one on a slow share, whose every read takes 30 ms, so that
+// its decode moves for a second or so. Where FUSE can be had; each share holds an earlier
+// FILE.txt.
 constexpr const char* kStalled = "STALLED.S";
+constexpr const char* kSlow = "SLOW.S";
+enum class Share { None, Stalled, Slow };
+
+// SLOW.S: 120 kB of INCBIN lines, read in some 30 reads, each giving 28 kB of text.
+std::string slowSource() {
+    const std::string record = std::string("\x01\x00", 2) + std::string(1000, '\xE5') + '\0';
+    std::string source;
+    for (int i = 0; i < 120; ++i) source += record;
+    return source;
+}
+// In a row's columns: SLOW.S's text as shown and as saved, which only the decoder can give.
+const std::string kSlowShown = "<SLOW.S shown>";
+const std::string kSlowSaved = "<SLOW.S saved>";
+std::string withSlowText(const std::string& column) {
+    const std::string text = decodeSourceBytes(slowSource(), false).text;
+    if (column == kSlowShown) return text;
+    if (column == kSlowSaved) return asSaved(text);
+    return column;
+}
 
 struct Step {
     enum Kind { Click, DropAndHandle, DropAndStart, Drop, Type, Close, RunLoop } kind;
@@ -123,8 +145,9 @@ Step runLoop() {
 struct MainLineCase {
     const char* name;
     std::vector<Step> steps;
-    std::string shown;  // SourceView's text at the end, as DecodedText has it
-    Listing written;    // files added to the fixture's folder, or changed in it
+    std::string shown;          // SourceView's text at the end, as DecodedText has it
+    Listing written;            // files added to the fixture's folder, or changed in it
+    Listing shareWritten = {};  // the same for the share of STALLED.S or SLOW.S
 };
 
 // Failures name the case, not its bytes.
@@ -222,18 +245,50 @@ const MainLineCase kCases[] = {
      {click(kSave), dropAndStall({kStalled}), dropAndHandle({"OTHER.S"})},
      kOtherText,
      {{"OTHER.S.txt", asSaved(kOtherText)}}},
+    {"DropsQueuedBehindAStalledOneAreHandledInTheirOrder",
+     {click(kSave), dropAndStall({kStalled}), drop({"GAME.S"}), drop({"OTHER.S"}), requestClose(),
+      runLoop()},
+     kOtherText,
+     {{"GAME.S.txt", asSaved(kGameText)}, {"OTHER.S.txt", asSaved(kOtherText)}}},
+
+    // A decode that moves is let finish, however long it takes: a drop or a close request
+    // behind it waits for it, its save included, as behind any drop.
+    {"ADropQueuedBehindAMovingDecodeWaitsForIt",
+     {click(kSave), drop({kSlow}), drop({"OTHER.S"}), requestClose(), runLoop()},
+     kOtherText,
+     {{"OTHER.S.txt", asSaved(kOtherText)}},
+     {{"SLOW.S.txt", kSlowSaved}}},
+    {"ACloseQueuedBehindAMovingSaveTakesEffectAfterIt",
+     {click(kSave), drop({kSlow}), requestClose(), runLoop()},
+     kSlowShown,
+     {},
+     {{"SLOW.S.txt", kSlowSaved}}},
 };
 
-bool stalls(const MainLineCase& c) {
+// Values as large as SLOW.S's text compared whole, without a diff that would print them.
+template <typename T>
+void expectSame(const T& got, const T& want, const char* what) {
+    std::ostringstream printed;
+    printed << testing::PrintToString(want);
+    if (printed.str().size() < 20000)
+        EXPECT_EQ(got, want) << what;
+    else
+        EXPECT_TRUE(got == want) << what << " differs from the row's";
+}
+
+Share shareOf(const MainLineCase& c) {
     for (const Step& step : c.steps)
-        for (const std::string& name : step.names)
-            if (name == kStalled) return true;
-    return false;
+        for (const std::string& name : step.names) {
+            if (name == kStalled) return Share::Stalled;
+            if (name == kSlow) return Share::Slow;
+        }
+    return Share::None;
 }
 
 #ifndef _WIN32
-// What the share of STALLED.S holds, before a row and after it.
-Listing shareFolder() {
+// What the share holds before a row.
+Listing shareFolder(Share share) {
+    if (share == Share::Slow) return {{kSlow, slowSource()}, {"SLOW.S.txt", kEarlier}};
     return {{kStalled, kGame}, {"STALLED.S.txt", kEarlier}};
 }
 #endif
@@ -253,7 +308,7 @@ class MainLine : public testing::TestWithParam<MainLineCase> {
         for (const Step& step : GetParam().steps)
             for (const std::string& name : step.names)
                 if (name == "BAD.S") badSource_ = makeSourceThatFailsToRead(dir_, whyNot_);
-        if (stalls(GetParam())) mountShare();
+        if (shareOf(GetParam()) != Share::None) mountShare(shareOf(GetParam()));
         if (!whyNot_.empty()) GTEST_SKIP() << whyNot_;
         if (badSource_ == dir_.file("BAD.S")) expected_["BAD.S"] = listFolder(folder())["BAD.S"];
         driver.openWindow();
@@ -264,18 +319,24 @@ class MainLine : public testing::TestWithParam<MainLineCase> {
         releaseShare();
     }
 
-    // Reads of the share wait at the gate until releaseShare.
-    void mountShare() {
+    // Reads of the stalled share wait at the gate until releaseShare.
+    void mountShare(Share share) {
 #ifdef _WIN32
+        (void)share;
         whyNot_ = "a Windows program cannot serve a FUSE share";
 #else
-        share_ = std::make_unique<FaultyFileSystem>(std::vector<std::string>{"--gate-after", "0"});
+        share_ = std::make_unique<FaultyFileSystem>(
+            share == Share::Slow ? std::vector<std::string>{"--read-delay", "0.03"}
+                                 : std::vector<std::string>{"--gate-after", "0"});
         if (!share_->mounted()) {
             whyNot_ = share_->whyNot();
             return;
         }
-        for (const auto& [name, content] : shareFolder())
+        shareExpected_ = shareFolder(share);
+        for (const auto& [name, content] : shareExpected_)
             writeFile(share_->outside("back/" + name), content);
+        for (const auto& [name, content] : GetParam().shareWritten)
+            shareExpected_[name] = withSlowText(content);
 #endif
     }
     // Lets the stalled reads go on and waits until every decode's thread has ended.
@@ -288,7 +349,7 @@ class MainLine : public testing::TestWithParam<MainLineCase> {
         while (decodeThreadsRunning() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         EXPECT_FALSE(decodeThreadsRunning()) << "a stalled decode did not end once released";
-        EXPECT_EQ(listFolder(share_->outside("back")), shareFolder());
+        expectSame(listFolder(share_->outside("back")), shareExpected_, "the share");
         share_.reset();
 #endif
     }
@@ -310,7 +371,7 @@ class MainLine : public testing::TestWithParam<MainLineCase> {
         std::vector<std::string> paths;
         for (const std::string& name : names) {
 #ifndef _WIN32
-            if (name == kStalled) {
+            if (name == kStalled || name == kSlow) {
                 paths.push_back(share_->file(name));
                 continue;
             }
@@ -325,6 +386,7 @@ class MainLine : public testing::TestWithParam<MainLineCase> {
     Listing expected_;
 #ifndef _WIN32
     std::unique_ptr<FaultyFileSystem> share_;
+    Listing shareExpected_;
 #endif
 };
 
@@ -375,7 +437,7 @@ TEST_P(MainLine, ShowsAndSaves) {
         handleEvent(kind);
     }
     EXPECT_FALSE(dropsPending());
-    EXPECT_EQ(driver.shownText(), asShown(GetParam().shown));
+    expectSame(driver.shownText(), asShown(withSlowText(GetParam().shown)), "SourceView's text");
     EXPECT_EQ(listFolder(folder()), expected_);
     EXPECT_TRUE(driver.windowShown());
     EXPECT_FALSE(hasQueuedEvent());
