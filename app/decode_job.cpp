@@ -10,7 +10,8 @@
 
 #include "app/view_text.h"
 #include "files/decoded_text_file.h"
-#include "files/source_file.h"
+#include "files/save_order.h"
+#include "files/source_stream.h"
 
 namespace z80 {
 namespace {
@@ -24,7 +25,8 @@ struct Job {
     bool done = false;
     ViewText view;
     DecodeOutcome outcome;
-    std::atomic<std::uint64_t> progress{0};  // bytes decoded and written
+    GiveUpToken token;        // given up with the job: its save then never renames
+    StreamProgress progress;  // read without the lock
 };
 
 std::shared_ptr<Job> current;        // the decode in flight (window's thread only)
@@ -35,51 +37,26 @@ WholeText wholeTextOf(bool autoSave, bool saved) {
     return saved ? WholeText::Saved : WholeText::NotSaved;
 }
 
-bool givenUp(Job& job) {
-    std::lock_guard hold(job.lock);
-    return job.givenUp;
-}
-
 void runDecode(Job& job, const DecodeRequest& request, void (*wake)()) {
-    // The new FILE.txt is begun with the first piece of text, once the source is open, so a
-    // source that cannot be opened leaves nothing behind; a failed write ends the saving,
-    // not the decoding for the view.
-    DecodedTextFile output;
-    bool begun = false, writeFailed = false;
-    FileError error;
-    auto save = [&](const char* data, std::size_t size) {
-        if (!begun) {
-            begun = true;
-            output =
-                DecodedTextFile::begin(request.path, DecodedTextFile::Durability::Synced, error);
-        }
-        if (!writeFailed && (!output.isOpen() || (size > 0 && !output.write(data, size, error)))) {
-            writeFailed = true;
-            output = DecodedTextFile();  // removes what it holds
-        }
-        job.progress += size;
+    // One pass: the view takes the pieces as they are decoded, and with AutoSave the whole
+    // text is saved meanwhile; past what the view holds, the rest is read only to be saved.
+    // A failed write ends the saving, not the decoding for the view.
+    StreamRequest stream;
+    stream.path = request.path;
+    stream.includeLineNumbers = request.includeLineNumbers;
+    stream.sink = [&job](const char* data, std::size_t size) {
+        std::lock_guard hold(job.lock);
+        if (job.givenUp) return false;
+        job.view.append(data, size);
+        return !job.view.cut();
     };
-    const SourceFileResult source = decodeSourceFile(
-        request.path, request.includeLineNumbers, [&](const char* data, std::size_t size) {
-            bool viewFull = false;
-            {
-                std::lock_guard hold(job.lock);
-                if (job.givenUp) return false;
-                job.view.append(data, size);
-                viewFull = job.view.cut();
-            }
-            job.progress += size;
-            if (request.autoSave) save(data, size);
-            // Past what the view holds, the rest is read only to be saved.
-            return !(viewFull && (!request.autoSave || writeFailed));
-        });
-
-    bool saved = false;
-    if (request.autoSave && shouldSaveDecodedText(source)) {
-        save("", 0);  // an empty text is saved as its one CR LF
-        saved = !givenUp(job) && !writeFailed && output.save(error);
-    }
-    output = DecodedTextFile();  // a text not saved is removed now, not at the end of the thread
+    stream.save.wanted = request.autoSave;
+    stream.save.durability = DecodedTextFile::Durability::Synced;
+    stream.token = &job.token;
+    stream.progress = &job.progress;
+    const StreamResult result = streamSourceFile(stream);
+    const SourceFileResult& source = result.source;
+    const bool saved = result.saved;
 
     // The outcome is built outside the lock: cutting a view at its limits moves megabytes.
     ViewText view(request.limits);
@@ -92,7 +69,7 @@ void runDecode(Job& job, const DecodeRequest& request, void (*wake)()) {
     outcome.status =
         source.status == SourceFileStatus::Stopped ? SourceFileStatus::Decoded : source.status;
     outcome.saved = saved;
-    outcome.error = outcome.status != SourceFileStatus::Decoded ? source.error : error;
+    outcome.error = outcome.status != SourceFileStatus::Decoded ? source.error : result.saveError;
     outcome.viewText =
         view.take(view.cut() ? cutTextNotice(wholeTextOf(request.autoSave, saved),
                                              textFilePathFor(request.path), request.limits)
@@ -138,7 +115,7 @@ bool decodeInFlight() {
 }
 
 std::uint64_t decodeProgress() {
-    return current ? current->progress.load() : 0;
+    return current ? current->progress.moved() : 0;
 }
 
 std::optional<DecodeOutcome> takeDecodeOutcome() {
@@ -167,6 +144,7 @@ void giveUpDecode() {
     {
         std::lock_guard hold(current->lock);
         current->givenUp = true;
+        current->token.giveUp();
         std::swap(view, current->view);
         std::swap(outcome, current->outcome);
     }

@@ -123,6 +123,21 @@ bool File::copyPermissions(std::uint32_t permissions, FileError& error) {
     return false;
 }
 
+// Windows writes a range out only with the whole file (FlushFileBuffers).
+void File::writeBack(std::uint64_t, std::uint64_t, bool) {}
+
+bool File::deleteOnClose(bool wanted, FileError& error) {
+    // The disposition of the file itself, kept by the system (Wine: its server), not by
+    // the process: it is carried out when the last handle closes, whoever closes it.
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = wanted ? TRUE : FALSE;
+    if (SetFileInformationByHandle(handleOf(handle_), FileDispositionInfo, &disposition,
+                                   sizeof disposition))
+        return true;
+    error = lastError(wanted ? FileOperation::Create : FileOperation::Close);
+    return false;
+}
+
 std::int64_t File::size() const {
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(handleOf(handle_), &size)) return -1;

@@ -33,11 +33,11 @@
 #include "app/qt/source_view_fill.h"
 #include "app/toolkit.h"
 #include "app/window_layout.h"
+#include "bench/measures.h"
 #include "bench/source_generator.h"
 #include "decode/source_decoder.h"
 #include "decode/token_table.h"
-#include "files/decoded_text_file.h"
-#include "files/source_file.h"
+#include "files/source_stream.h"
 
 namespace {
 
@@ -225,14 +225,7 @@ void benchWindowStart(const char* self, int runs) {
 
 // The process's peak resident memory so far, in MB.
 long peakMegabytes() {
-    FILE* status = std::fopen("/proc/self/status", "r");
-    if (status == nullptr) return -1;
-    char line[256];
-    long kilobytes = -1;
-    while (std::fgets(line, sizeof line, status) != nullptr)
-        if (std::sscanf(line, "VmHWM: %ld kB", &kilobytes) == 1) break;
-    std::fclose(status);
-    return kilobytes / 1024;
+    return z80::bench::peakResidentKiB() / 1024;
 }
 
 // The child's side of one huge drop: the main line as the program runs it, AutoSave
@@ -251,13 +244,12 @@ int runHugeDropChild(const char* programPath, const std::string& path, bool line
     // The converter's way first, in this process: decoded and saved in one pass.
     Clock::time_point start = Clock::now();
     {
-        z80::FileError error;
-        z80::DecodedTextFile output =
-            z80::DecodedTextFile::begin(path, z80::DecodedTextFile::Durability::Synced, error);
-        const z80::SourceFileResult decoded = z80::decodeSourceFile(
-            path, lineNumbers,
-            [&](const char* data, std::size_t size) { return output.write(data, size, error); });
-        if (!z80::shouldSaveDecodedText(decoded) || !output.save(error)) return 1;
+        z80::StreamRequest request;
+        request.path = path;
+        request.includeLineNumbers = lineNumbers;
+        request.save.wanted = true;
+        request.save.durability = z80::DecodedTextFile::Durability::Synced;
+        if (!z80::streamSourceFile(request).saved) return 1;
     }
     const double converter = millisecondsSince(start);
     const long afterConverter = peakMegabytes();

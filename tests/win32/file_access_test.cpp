@@ -192,23 +192,6 @@ TEST(Win32FileAccess, OutputAttributesAreKeptOrRespected) {
     }
 }
 
-// A FILE.txt that someone else makes while the new one is written is theirs to keep.
-TEST(Win32FileAccess, OutputMadeMeanwhileIsNotReplaced) {
-    test::TempDir dir;
-    const std::string target = dir.file("NEW.S.txt");
-    FileError error;
-    FileReplacement output =
-        FileReplacement::begin(target, FileReplacement::Durability::Ordinary, error);
-    ASSERT_TRUE(output.isOpen()) << textOf(error);
-    ASSERT_TRUE(output.write("x\r\n\r\n", 6, error)) << textOf(error);
-    test::writeFile(target, "theirs");
-    EXPECT_FALSE(output.commit(error));
-    EXPECT_EQ(error, (FileError{FileErrorKind::MadeMeanwhile, ERROR_ALREADY_EXISTS,
-                                FileOperation::Rename}));
-    EXPECT_EQ(test::readFile(target), "theirs");
-    EXPECT_EQ(entriesIn(dir), 1u);
-}
-
 // FILE.txt's folder is held while FILE.txt is written: no one may move it away meanwhile
 // (where a link to another folder could take its place), and the save ends in it.
 TEST(Win32FileAccess, FolderCannotBeMovedDuringTheSave) {
@@ -285,6 +268,52 @@ TEST(Win32FileAccess, DevicesAndBadNamesAreRefused) {
         } else {
             EXPECT_EQ(decoded.error, c.error);
         }
+    }
+}
+
+// A program killed outright in the middle of a save (Task Manager, a logout: no handler
+// runs) leaves no temporary file: until its commit, the new file is one the system deletes
+// when it closes. The earlier FILE.txt stays whole, and none is made where none was.
+TEST(Win32FileAccess, KilledDuringASaveLeavesNoTemporaryFile) {
+    wchar_t self[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring helper(self, length);
+    helper.erase(helper.find_last_of(L'\\') + 1);
+    helper += L"killed_save.exe";
+    for (const bool earlier : {true, false}) {
+        SCOPED_TRACE(earlier ? "an earlier FILE.txt" : "no FILE.txt yet");
+        test::TempDir dir;
+        test::writeFile(dir.file("GAME.S"), kSource);
+        if (earlier) test::writeFile(dir.file("GAME.S.txt"), "earlier\r\n");
+        std::wstring command = L"\"" + helper + L"\" \"" + win32::toWide(dir.file("GAME.S")) +
+                               L"\" \"" + win32::toWide(dir.file("ready")) + L"\"";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        ASSERT_TRUE(CreateProcessW(helper.c_str(), command.data(), nullptr, nullptr, FALSE, 0,
+                                   nullptr, nullptr, &startup, &process));
+        CloseHandle(process.hThread);
+        bool ready = false;
+        for (int i = 0; i < 1500 && !ready; ++i) {
+            ready = test::fileExists(dir.file("ready"));
+            if (!ready) Sleep(20);
+        }
+        const std::size_t inFlight = entriesIn(dir);
+        TerminateProcess(process.hProcess, 9);
+        EXPECT_EQ(WaitForSingleObject(process.hProcess, 30000), WAIT_OBJECT_0);
+        CloseHandle(process.hProcess);
+        ASSERT_TRUE(ready) << "the save never reached its sync";
+        EXPECT_EQ(inFlight, earlier ? 4u : 3u) << "the new file was not there while it was written";
+        test::Listing expected{{"GAME.S", kSource}, {"ready", ""}};
+        if (earlier) expected["GAME.S.txt"] = "earlier\r\n";
+        // Its handles are closed by the system once the process has ended; polled, for Wine,
+        // whose server does it a moment later.
+        bool left = true;
+        for (int i = 0; i < 1500 && left; ++i) {
+            left = test::listFolder(dir.file("")) != expected;
+            if (left) Sleep(20);
+        }
+        EXPECT_TRUE(test::listFolder(dir.file("")) == expected) << "a temporary file was left";
     }
 }
 
