@@ -17,8 +17,10 @@
 #include "app/event_queue.h"
 #include "app/main_line.h"
 #include "app/window_layout.h"
+#include "files/step_faults.h"
 #include "tests/app/main_line_driver.h"
 #include "tests/support/folder_listing.h"
+#include "tests/support/step_gates.h"
 #include "tests/support/test_files.h"
 
 #ifdef _WIN32
@@ -110,7 +112,17 @@ std::string withSlowText(const std::string& column) {
 }
 
 struct Step {
-    enum Kind { Click, DropAndHandle, DropAndStart, Drop, Type, Close, RunLoop } kind;
+    enum Kind {
+        Click,
+        DropAndHandle,
+        DropAndStart,
+        DropAndStallItsSync,
+        ReleaseSync,
+        Drop,
+        Type,
+        Close,
+        RunLoop
+    } kind;
     int box = 0;
     // In the folder of dropped files; "BAD.S" as made above, STALLED.S on its share.
     std::vector<std::string> names;
@@ -126,6 +138,15 @@ Step dropAndHandle(std::vector<std::string> names) {
 // A drop, the loop's turn for it, and its read stalling: its decode is not waited for.
 Step dropAndStall(std::vector<std::string> names) {
     return {Step::DropAndStart, 0, std::move(names), {}};
+}
+// A drop, the loop's turn for it, and its save stalling in its wait for the storage (the
+// fault seam of files/): its decode is not waited for.
+Step dropAndStallItsSync(std::vector<std::string> names) {
+    return {Step::DropAndStallItsSync, 0, std::move(names), {}};
+}
+// The stalled wait for the storage goes on, and every decode's thread ends.
+Step releaseSync() {
+    return {Step::ReleaseSync, 0, {}, {}};
 }
 // A drop that waits in the queue.
 Step drop(std::vector<std::string> names) {
@@ -251,6 +272,18 @@ const MainLineCase kCases[] = {
      kOtherText,
      {{"GAME.S.txt", asSaved(kGameText)}, {"OTHER.S.txt", asSaved(kOtherText)}}},
 
+    // A save given up while its wait for the storage stalls, for a drop behind it, renames
+    // nothing when its wait ends at last: a newer drop's FILE.txt stays, and no other comes.
+    {"AGivenUpSaveWhoseCommitComesLastRenamesNothing",
+     {click(kSave), dropAndStallItsSync({"GAME.S"}), click(kLines), dropAndHandle({"GAME.S"}),
+      releaseSync()},
+     kGameNumbered,
+     {{"GAME.S.txt", asSaved(kGameNumbered)}}},
+    {"AGivenUpSaveSavesNothingWhenItsWaitEnds",
+     {click(kSave), dropAndStallItsSync({"GAME.S"}), dropAndHandle({"OTHER.S"}), releaseSync()},
+     kOtherText,
+     {{"OTHER.S.txt", asSaved(kOtherText)}}},
+
     // A decode that moves is let finish, however long it takes: a drop or a close request
     // behind it waits for it, its save included, as behind any drop.
     {"ADropQueuedBehindAMovingDecodeWaitsForIt",
@@ -316,6 +349,7 @@ class MainLine : public testing::TestWithParam<MainLineCase> {
     void TearDown() override {
         if (whyNot_.empty()) mainLineDriver().closeWindow();
         clearEventQueue();
+        gates_.reset();
         releaseShare();
     }
 
@@ -344,11 +378,8 @@ class MainLine : public testing::TestWithParam<MainLineCase> {
 #ifndef _WIN32
         if (!share_ || !share_->mounted()) return;
         writeFile(share_->outside("gate-open"), "");
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         giveUpDecode();
-        while (decodeThreadsRunning() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        EXPECT_FALSE(decodeThreadsRunning()) << "a stalled decode did not end once released";
+        EXPECT_TRUE(threadsEnd()) << "a stalled decode did not end once released";
         expectSame(listFolder(share_->outside("back")), shareExpected_, "the share");
         share_.reset();
 #endif
@@ -381,7 +412,16 @@ class MainLine : public testing::TestWithParam<MainLineCase> {
         return paths;
     }
 
+    // True once no decode's thread runs, within a generous time.
+    static bool threadsEnd() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (decodeThreadsRunning() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return !decodeThreadsRunning();
+    }
+
     TempDir dir_;
+    std::unique_ptr<StepGates> gates_;
     std::string badSource_, whyNot_;
     Listing expected_;
 #ifndef _WIN32
@@ -408,6 +448,18 @@ TEST_P(MainLine, ShowsAndSaves) {
                 ASSERT_EQ(awaitEvent(), EventKind::FilesDropped);
                 handleFilesDropped();
                 ASSERT_TRUE(readStalled());
+                break;
+            case Step::DropAndStallItsSync:
+                gates_ = std::make_unique<StepGates>();
+                gates_->close(FileStep::Sync, 1);
+                ASSERT_TRUE(driver.dropFiles(pathsOf(step.names)));
+                ASSERT_EQ(awaitEvent(), EventKind::FilesDropped);
+                handleFilesDropped();
+                ASSERT_TRUE(gates_->waitUntilWaiting(FileStep::Sync, 1));
+                break;
+            case Step::ReleaseSync:
+                gates_.reset();  // opens the gate
+                ASSERT_TRUE(threadsEnd());
                 break;
             case Step::Drop:
                 ASSERT_TRUE(driver.dropFiles(pathsOf(step.names)));
