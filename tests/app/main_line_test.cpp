@@ -318,6 +318,11 @@ Share shareOf(const MainLineCase& c) {
     return Share::None;
 }
 
+// Whether a row's reads wait, stalled or slow: it mounts a FUSE share.
+bool stalls(const MainLineCase& c) {
+    return shareOf(c) != Share::None;
+}
+
 #ifndef _WIN32
 // What the share holds before a row.
 Listing shareFolder(Share share) {
@@ -341,7 +346,7 @@ class MainLine : public testing::TestWithParam<MainLineCase> {
         for (const Step& step : GetParam().steps)
             for (const std::string& name : step.names)
                 if (name == "BAD.S") badSource_ = makeSourceThatFailsToRead(dir_, whyNot_);
-        if (shareOf(GetParam()) != Share::None) mountShare(shareOf(GetParam()));
+        if (stalls(GetParam())) mountShare(shareOf(GetParam()));
         if (!whyNot_.empty()) GTEST_SKIP() << whyNot_;
         if (badSource_ == dir_.file("BAD.S")) expected_["BAD.S"] = listFolder(folder())["BAD.S"];
         driver.openWindow();
