@@ -70,10 +70,12 @@ void runDecode(Job& job, const DecodeRequest& request, void (*wake)()) {
         source.status == SourceFileStatus::Stopped ? SourceFileStatus::Decoded : source.status;
     outcome.saved = saved;
     outcome.error = outcome.status != SourceFileStatus::Decoded ? source.error : result.saveError;
-    outcome.viewText =
-        view.take(view.cut() ? cutTextNotice(wholeTextOf(request.autoSave, saved),
-                                             textFilePathFor(request.path), request.limits)
-                             : std::string());
+    outcome.viewText = view.take(view.cut() ? cutTextNotice(wholeTextOf(request.autoSave, saved),
+                                                            request.shownTextFilePath.empty()
+                                                                ? textFilePathFor(request.path)
+                                                                : request.shownTextFilePath,
+                                                            request.limits)
+                                            : std::string());
     bool wanted = false;
     {
         std::lock_guard hold(job.lock);

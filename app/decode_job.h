@@ -32,6 +32,9 @@ struct DecodeRequest {
     bool includeLineNumbers = false;
     bool autoSave = false;
     ViewLimits limits;
+    // FILE.txt's path in the view's text, for the line of a view that was cut; empty: the
+    // path's own bytes.
+    std::string shownTextFilePath = {};
 };
 
 // What a finished decode leaves for the window.

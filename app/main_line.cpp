@@ -11,6 +11,7 @@
 #include "app/toolkit.h"
 #include "app/window_layout.h"
 #include "decode/token_table.h"
+#include "files/decoded_text_file.h"
 #include "files/interrupt_cleanup.h"
 
 namespace z80 {
@@ -153,7 +154,9 @@ void handleFilesDropped() {
     const bool includeLineNumbers = toolkit::getBoxState(layout::kLineNumbersBox) == 1;
     const bool autoSave = toolkit::getBoxState(layout::kAutoSaveBox) != 0;
     queue.waiting.push_back(
-        {false, {droppedPath, includeLineNumbers, autoSave, toolkit::sourceViewLimits()}});
+        {false,
+         {droppedPath, includeLineNumbers, autoSave, toolkit::sourceViewLimits(),
+          toolkit::pathAsViewText(textFilePathFor(droppedPath))}});
     startWaitingDecodes();
 }
 

@@ -37,6 +37,11 @@ void setSourceText(DecodedText&& text);
 // The most text SourceView takes in well; a longer text is cut there (view_text.h).
 ViewLimits sourceViewLimits();
 
+// A path, as the drop handler gives paths, in SourceView's own 8-bit text, for a line that
+// names it: the same characters the user sees in the file's name. A character the view's
+// text cannot hold becomes '?'.
+std::string pathAsViewText(const std::string& path);
+
 // The data formats a drop target can be registered for.
 enum class DropFormat { FileList };
 

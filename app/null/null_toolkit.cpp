@@ -168,6 +168,11 @@ ViewLimits sourceViewLimits() {
     return {std::size_t(1) << 20, 4096};
 }
 
+// The headless view holds any bytes.
+std::string pathAsViewText(const std::string& path) {
+    return path;
+}
+
 void enableFileDrop(int controlNumber, DropFormat format, unsigned actions) {
     note("enableFileDrop(" + std::to_string(controlNumber) + ")");
     if (!window.open || controlNumber != layout::kSourceView || format != DropFormat::FileList)

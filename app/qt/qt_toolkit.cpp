@@ -5,6 +5,7 @@
 #include <QMetaObject>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QStringDecoder>
 #include <QTimer>
 #include <cstddef>
 #include <cstdio>
@@ -119,6 +120,15 @@ void setSourceText(DecodedText&& text) {
 // (`xvfb-run -a build/linux/bench/qt/window_bench` measures the memory of a huge drop.)
 ViewLimits sourceViewLimits() {
     return {std::size_t(64) << 20, std::size_t(1) << 21};
+}
+
+// A name's bytes are in the locale's file-name encoding, UTF-8 for Qt; the view's text goes
+// through Latin-1. Bytes that are not UTF-8 (a name from an old disk) are shown as they are,
+// as the view shows every byte.
+std::string pathAsViewText(const std::string& path) {
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString name = utf8(QByteArrayView(path.data(), static_cast<qsizetype>(path.size())));
+    return utf8.hasError() ? path : name.toLatin1().toStdString();
 }
 
 void enableFileDrop(int controlNumber, DropFormat format, unsigned actions) {

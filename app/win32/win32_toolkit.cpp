@@ -21,6 +21,7 @@
 #include "app/win32/source_view_fill.h"
 #include "app/win32/tab_navigation.h"
 #include "app/window_layout.h"
+#include "files/wide_text_win32.h"
 
 namespace z80::toolkit {
 namespace {
@@ -92,6 +93,19 @@ ViewLimits sourceViewLimits() {
 void queueEventFromOtherThread(EventKind kind) {
     if (const HWND window = postTarget.load())
         PostMessageW(window, win32::kQueueEventMessage, static_cast<WPARAM>(kind), 0);
+}
+
+// Paths are UTF-8; SourceView's rich edit takes the ANSI code page.
+std::string pathAsViewText(const std::string& path) {
+    const std::wstring wide = win32::toWide(path);
+    if (wide.empty()) return path;
+    const int length = static_cast<int>(wide.size());
+    const int size =
+        WideCharToMultiByte(CP_ACP, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
+    if (size <= 0) return path;
+    std::string ansi(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide.data(), length, ansi.data(), size, nullptr, nullptr);
+    return ansi;
 }
 
 void queueEventAfter(EventKind kind, std::chrono::milliseconds delay) {
