@@ -23,6 +23,8 @@ struct Job {
     std::condition_variable doneChanged;
     bool givenUp = false;
     bool done = false;
+    bool viewGivenEarly = false;           // the view went to earlyView, while the save goes on
+    std::optional<DecodedText> earlyView;  // until the window takes it
     ViewText view;
     DecodeOutcome outcome;
     GiveUpToken token;        // given up with the job: its save then never renames
@@ -37,6 +39,31 @@ WholeText wholeTextOf(bool autoSave, bool saved) {
     return saved ? WholeText::Saved : WholeText::NotSaved;
 }
 
+std::string shownPathOf(const DecodeRequest& request) {
+    return request.shownTextFilePath.empty() ? textFilePathFor(request.path)
+                                             : request.shownTextFilePath;
+}
+
+// A view that is full goes to the window at once while the rest of the text is saved, its
+// first line saying so; the outcome then says what that line has become.
+void giveViewEarly(Job& job, const DecodeRequest& request, void (*wake)()) {
+    ViewText view(request.limits);
+    {
+        std::lock_guard hold(job.lock);
+        if (job.givenUp || job.viewGivenEarly) return;
+        job.viewGivenEarly = true;
+        std::swap(view, job.view);
+    }
+    DecodedText text =
+        view.take(cutTextNotice(WholeText::Saving, shownPathOf(request), request.limits));
+    {
+        std::lock_guard hold(job.lock);
+        if (job.givenUp) return;
+        job.earlyView = std::move(text);
+    }
+    wake();
+}
+
 void runDecode(Job& job, const DecodeRequest& request, void (*wake)()) {
     // One pass: the view takes the pieces as they are decoded, and with AutoSave the whole
     // text is saved meanwhile; past what the view holds, the rest is read only to be saved.
@@ -44,11 +71,16 @@ void runDecode(Job& job, const DecodeRequest& request, void (*wake)()) {
     StreamRequest stream;
     stream.path = request.path;
     stream.includeLineNumbers = request.includeLineNumbers;
-    stream.sink = [&job](const char* data, std::size_t size) {
-        std::lock_guard hold(job.lock);
-        if (job.givenUp) return false;
-        job.view.append(data, size);
-        return !job.view.cut();
+    stream.sink = [&](const char* data, std::size_t size) {
+        bool full = false;
+        {
+            std::lock_guard hold(job.lock);
+            if (job.givenUp) return false;
+            job.view.append(data, size);
+            full = job.view.cut();
+        }
+        if (full && request.autoSave) giveViewEarly(job, request, wake);
+        return !full;
     };
     stream.save.wanted = request.autoSave;
     stream.save.durability = DecodedTextFile::Durability::Synced;
@@ -60,9 +92,11 @@ void runDecode(Job& job, const DecodeRequest& request, void (*wake)()) {
 
     // The outcome is built outside the lock: cutting a view at its limits moves megabytes.
     ViewText view(request.limits);
+    bool viewGivenEarly = false;
     {
         std::lock_guard hold(job.lock);
         if (!job.givenUp) std::swap(view, job.view);
+        viewGivenEarly = job.viewGivenEarly;
     }
     DecodeOutcome outcome;
     // Stopped here means the view was full and nothing was left to save: read no further.
@@ -70,12 +104,12 @@ void runDecode(Job& job, const DecodeRequest& request, void (*wake)()) {
         source.status == SourceFileStatus::Stopped ? SourceFileStatus::Decoded : source.status;
     outcome.saved = saved;
     outcome.error = outcome.status != SourceFileStatus::Decoded ? source.error : result.saveError;
-    outcome.viewText = view.take(view.cut() ? cutTextNotice(wholeTextOf(request.autoSave, saved),
-                                                            request.shownTextFilePath.empty()
-                                                                ? textFilePathFor(request.path)
-                                                                : request.shownTextFilePath,
-                                                            request.limits)
-                                            : std::string());
+    const std::string notice =
+        cutTextNotice(wholeTextOf(request.autoSave, saved), shownPathOf(request), request.limits);
+    if (viewGivenEarly)
+        outcome.firstLine = notice;
+    else
+        outcome.viewText = view.take(view.cut() ? notice : std::string());
     bool wanted = false;
     {
         std::lock_guard hold(job.lock);
@@ -120,6 +154,14 @@ std::uint64_t decodeProgress() {
     return current ? current->progress.moved() : 0;
 }
 
+std::optional<DecodedText> takeEarlyViewText() {
+    if (!current) return std::nullopt;
+    std::optional<DecodedText> text;
+    std::lock_guard hold(current->lock);
+    std::swap(text, current->earlyView);
+    return text;
+}
+
 std::optional<DecodeOutcome> takeDecodeOutcome() {
     if (!current) return std::nullopt;
     DecodeOutcome outcome;
@@ -143,12 +185,14 @@ void giveUpDecode() {
     // What it held is freed outside the lock; a thread stuck in a read then holds no text.
     ViewText view(ViewLimits{0, 0});
     DecodeOutcome outcome;
+    std::optional<DecodedText> early;
     {
         std::lock_guard hold(current->lock);
         current->givenUp = true;
         current->token.giveUp();
         std::swap(view, current->view);
         std::swap(outcome, current->outcome);
+        std::swap(early, current->earlyView);
     }
     current.reset();
 }

@@ -41,14 +41,18 @@ struct DecodeRequest {
 struct DecodeOutcome {
     SourceFileStatus status = SourceFileStatus::Decoded;  // never Stopped
     DecodedText viewText;  // what SourceView shows (view_text.h): within the limits, and a line
-    bool saved = false;    // FILE.txt holds the whole text
-    FileError error;       // why not, when AutoSave was asked for; or why the read failed
+    // When the view's text was given early (takeEarlyViewText), viewText is empty and this
+    // is its first line as it now stands: where the whole text is.
+    std::string firstLine;
+    bool saved = false;  // FILE.txt holds the whole text
+    FileError error;     // why not, when AutoSave was asked for; or why the read failed
 };
 
 // Starts decoding request.path on a new thread, giving up the decode in flight. With
 // AutoSave the whole text is saved as it is decoded, through DecodedTextFile, and only a
 // source read to its end is saved. When it is done, the thread calls wake (from its own
-// thread), unless it was given up meanwhile.
+// thread), unless it was given up meanwhile; and once before, when the view's text is ready
+// early (takeEarlyViewText).
 void startDecode(DecodeRequest request, void (*wake)());
 
 // True from startDecode until the outcome is taken or the decode given up.
@@ -58,7 +62,13 @@ bool decodeInFlight();
 // value that stays the same tells of a read or a write that does not move.
 std::uint64_t decodeProgress();
 
-// The outcome of the decode in flight, once, when it is done; nothing before.
+// The view's text of the decode in flight, once, as soon as the view is full while the rest
+// of a text past its limits is still being saved (AutoSave): its first line says so. The
+// thread wakes the window for it as for the outcome. Nothing otherwise.
+std::optional<DecodedText> takeEarlyViewText();
+
+// The outcome of the decode in flight, once, when it is done; nothing before. Take the early
+// view's text first: the outcome then says what its first line has become.
 std::optional<DecodeOutcome> takeDecodeOutcome();
 
 // Waits, at most `limit`, for the decode in flight to be done; true when it is. For tests

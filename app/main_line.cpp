@@ -59,19 +59,27 @@ void startWaitingDecodes() {
     }
 }
 
-void show(DecodeOutcome outcome) {
+// Shows what the decode in flight has ready: the view's text of a text past the view's
+// limits while its save goes on, and the outcome once it is done. True when it was done.
+bool showWhatIsReady() {
+    if (std::optional<DecodedText> early = takeEarlyViewText())
+        toolkit::setSourceText(std::move(*early));
+    std::optional<DecodeOutcome> outcome = takeDecodeOutcome();
+    if (!outcome) return false;
     // A path that cannot be opened leaves the view as it was. A source that could not be
     // read to its end is shown as far as it went, but was saved nowhere: its text would
     // replace a good earlier FILE.txt with part of one.
-    if (outcome.status != SourceFileStatus::CannotOpen)
-        toolkit::setSourceText(std::move(outcome.viewText));
+    if (!outcome->firstLine.empty())
+        toolkit::replaceFirstSourceLine(outcome->firstLine);
+    else if (outcome->status != SourceFileStatus::CannotOpen)
+        toolkit::setSourceText(std::move(outcome->viewText));
+    return true;
 }
 
 void checkDecodeInFlight() {
     queue.checkQueued = false;
-    if (std::optional<DecodeOutcome> outcome = takeDecodeOutcome()) {
-        show(std::move(*outcome));  // done, its DecodeDone still on its way
-    } else if (decodeInFlight() && !queue.waiting.empty()) {
+    // A decode that is done (its DecodeDone still on its way) is shown rather than watched.
+    if (!showWhatIsReady() && decodeInFlight() && !queue.waiting.empty()) {
         const Clock::time_point now = Clock::now();
         if (const std::uint64_t progress = decodeProgress(); progress != queue.progress) {
             queue.progress = progress;
@@ -161,8 +169,8 @@ void handleFilesDropped() {
 }
 
 void showDecodedText() {
-    // Nothing: not done yet (given up for a newer drop, or shown already).
-    if (std::optional<DecodeOutcome> outcome = takeDecodeOutcome()) show(std::move(*outcome));
+    // Nothing when not done yet, given up for a newer drop, or shown already.
+    showWhatIsReady();
     startWaitingDecodes();
 }
 

@@ -34,8 +34,9 @@ std::string droppedFileList();
 // behind it and it has not moved (read or written a byte) for half a second.
 void handleFilesDropped();
 
-// Shows the text of the decode in flight once it is done (a DecodeDone event), and starts
-// the next drop; a path that could not be opened leaves the view as it was.
+// Shows the text of the decode in flight once it is done (a DecodeDone event), or once the
+// view is full while the rest is saved; and starts the next drop once it is done. A path
+// that could not be opened leaves the view as it was.
 void showDecodedText();
 
 // True while a drop waits in the queue or is being decoded.

@@ -34,6 +34,11 @@ void setSourceText(const DecodedText& text);
 // The same, the view taking the text over instead of a copy of it.
 void setSourceText(DecodedText&& text);
 
+// Replaces SourceView's first line (not its line end) with `line`, an 8-bit text without
+// line ends, leaving the rest, the caret and the scroll position as they are; for a line
+// that says what became of a text shown before it was saved.
+void replaceFirstSourceLine(const std::string& line);
+
 // The most text SourceView takes in well; a longer text is cut there (view_text.h).
 ViewLimits sourceViewLimits();
 

@@ -162,6 +162,13 @@ void setSourceText(DecodedText&& text) {
     if (window.open) window.sourceViewText = std::move(text);
 }
 
+void replaceFirstSourceLine(const std::string& line) {
+    note("replaceFirstSourceLine");
+    std::string& text = window.sourceViewText;
+    const std::size_t end = text.find_first_of("\r\n");
+    text.replace(0, end == std::string::npos ? text.size() : end, line);
+}
+
 // Small, so that a test's text goes past them cheaply.
 ViewLimits sourceViewLimits() {
     note("sourceViewLimits");

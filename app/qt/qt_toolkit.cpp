@@ -6,6 +6,9 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QStringDecoder>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <cstddef>
 #include <cstdio>
@@ -17,6 +20,7 @@
 
 #include "app/event_queue.h"
 #include "app/qt/file_drop_handler.h"
+#include "app/qt/line_blocks.h"
 #include "app/qt/main_window.h"
 #include "app/qt/source_view_fill.h"
 #include "app/toolkit.h"
@@ -113,6 +117,27 @@ void setSourceText(DecodedText&& text) {
     view->moveCursor(QTextCursor::Start);
     view->horizontalScrollBar()->setValue(0);
     view->verticalScrollBar()->setValue(0);
+}
+
+// The first block holds whole lines joined by line separators, or the start of a line cut
+// into blocks. The edit is not one the user can undo.
+void replaceFirstSourceLine(const std::string& line) {
+    auto* view = static_cast<QPlainTextEdit*>(qt::findControl(layout::kSourceView));
+    if (view == nullptr) return;
+    QTextDocument* document = view->document();
+    QTextBlock block = document->firstBlock();
+    int end = static_cast<int>(block.text().indexOf(QChar::LineSeparator));
+    if (end < 0) {
+        while (block.next().isValid() && block.next().userState() == qt::kContinuesLine)
+            block = block.next();
+        end = block.position() + block.length() - 1;
+    }
+    QTextCursor cursor(document);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    const bool undo = document->isUndoRedoEnabled();
+    document->setUndoRedoEnabled(false);
+    cursor.insertText(QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())));
+    document->setUndoRedoEnabled(undo);
 }
 
 // Qt's document holds 64 MiB of text, or 2^21 short lines, in some 0.3 GB, and takes it in

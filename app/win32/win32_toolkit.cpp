@@ -82,6 +82,10 @@ void setSourceText(DecodedText&& text) {
     win32::replaceSourceViewText(win32::windowOf(layout::kSourceView), std::move(text));
 }
 
+void replaceFirstSourceLine(const std::string& line) {
+    win32::replaceFirstLine(win32::windowOf(layout::kSourceView), line);
+}
+
 // Wine's rich edit spends some 5 KB on each line (0.7 GB for 2^17 short ones) and takes in
 // long lines at some 30 KB a second, its memory growing meanwhile (1.4 GB after two
 // minutes of INCBIN lines): 1 MiB and 2^16 lines keep it within about 0.5 GB.

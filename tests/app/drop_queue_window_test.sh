@@ -83,7 +83,8 @@ write_border_source "$work/B.S"
 printf '\x07\x00C\x0a\xb3\x80,7\x00\xff\xff' > "$work/C.S"
 answers=$(drag_each $view_x $view_y three "$work/A.S" "$work/B.S" "$work/C.S")
 check "three drops: all answered copy" same "$(echo $answers)" "copy copy copy"
-check "three drops: C saved" waitfor 120 test -e "$work/C.S.txt"
+waitfor 120 test -e "$work/C.S.txt" || { ls -l --time-style=+%T.%N "$work" >&2; cat "$work/app.err" >&2; }
+check "three drops: C saved" test -e "$work/C.S.txt"
 for name in A B C; do check "three drops: $name saved whole" saved_as_converter "$work/$name.S"; done
 check "three drops: saved in the order of the drops" saved_in_order "$work/A.S" "$work/B.S" "$work/C.S"
 [ "$clipboard_text" = - ] ||
