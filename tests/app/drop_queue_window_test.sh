@@ -8,14 +8,18 @@
 #  2. 20 sources of 0.3 to 6 MB dropped one after the other as fast as the drags go.
 # usage: drop_queue_window_test.sh DRAG_SOURCE[:...] CLI CLIPBOARD_TEXT|- PROGRAM...
 # CLI: the Linux converter, which gives the text to compare with. CLIPBOARD_TEXT "-" leaves
-# out what the view shows (a Wine program's clipboard reaches X only slowly). DROP_PAUSE:
-# the pauses over the window in each drag (slower targets need more). Exits with 77
-# (skipped) when no DRAG_SOURCE exists.
+# out what the view shows (a Wine program's clipboard reaches X only slowly). Over the
+# window each drag goes on once the window has answered where the pointer is, when the drag
+# source says so ("status" lines); else after DROP_PAUSE seconds (slower targets need more).
+# Exits with 77 (skipped) when no DRAG_SOURCE exists.
 set -u
 drag_sources=$1 cli=$2 clipboard_text=$3; shift 3
 source "$(dirname "$0")/../support/test_lib.sh"
 pick_drag_source "$drag_sources"
-pause=${DROP_PAUSE:-0.05}
+pause=${DROP_PAUSE:-0.15}
+# Whether the drag source prints the target's answers.
+answers_told=false
+grep -aq 'status %d' "$drag_source" && answers_told=true
 
 start_desktop --window-manager
 
@@ -40,14 +44,30 @@ drag_each() {
     read -r _ sx sy _ < "$work/$name$i.out"  # ready X Y W H
     xdotool mousemove $((sx + 60)) $((sy + 30)) sleep 0.05 mousedown 1
     waitfor 10 grep -q '^dragging' "$work/$name$i.out" || echo "  drag $i did not start" >&2
-    xdotool mousemove $((sx + 70)) $((sy + 40)) sleep 0.02 mousemove "$tx" "$ty" sleep "$pause" \
-      mousemove $((tx + 4)) $((ty + 3)) sleep "$pause" mouseup 1
+    xdotool mousemove $((sx + 70)) $((sy + 40)) sleep 0.02
+    over "$tx" "$ty" "$work/$name$i.out"
+    over $((tx + 4)) $((ty + 3)) "$work/$name$i.out"
+    xdotool mouseup 1
   done
   echo "  $n drops in $((($(date +%s%N) - started) / 1000000)) ms" >&2
   for ((i = 0; i < n; i++)); do
     waitfor 30 gone "${spids[i]}" || kill "${spids[i]}"
     tail -n1 "$work/$name$i.out"
   done
+}
+
+# over X Y SOURCE_OUTPUT: the dragged pointer to X Y, until the target has answered there.
+answers() { grep -c '^status' "$1"; }
+answered_since() { [ "$(answers "$1")" -gt "$2" ]; }  # answered_since SOURCE_OUTPUT COUNT
+over() {
+  local before
+  before=$(answers "$3")
+  xdotool mousemove "$1" "$2"
+  if $answers_told; then
+    waitfor 30 answered_since "$3" "$before" || echo "  no answer at $1,$2 within 30 s" >&2
+  else
+    sleep "$pause"
+  fi
 }
 
 saved_as_converter() {  # saved_as_converter SOURCE CLI_OPTIONS...: FILE.txt byte for byte
