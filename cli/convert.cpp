@@ -38,7 +38,9 @@ Outcome convertToFile(const std::string& path, const Options& options,
     // A batch is not synced file by file: that would cost many times the conversion itself.
     request.save.durability = DecodedTextFile::Durability::Ordinary;
     if (outputFolder != nullptr)
-        request.save.begin = [&](FileError& error) { return outputFolder->begin(relative, error); };
+        request.save.begin = [&](FileError& error, GiveUpToken*) {
+            return outputFolder->begin(relative, error);
+        };
     request.buffer = buffer.get();
     const StreamResult stream = streamSourceFile(request);
     const SourceFileResult& source = stream.source;

@@ -97,6 +97,8 @@ bool File::syncToStorage(FileError& error) {
     return false;
 }
 
+const std::uint64_t File::kWriteBackStretch = 2u << 20;
+
 void File::writeBack(std::uint64_t offset, std::uint64_t size, bool wait) {
 #ifdef SYNC_FILE_RANGE_WRITE
     const unsigned flags = SYNC_FILE_RANGE_WRITE |

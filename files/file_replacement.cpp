@@ -111,12 +111,12 @@ bool FileReplacement::write(const void* data, std::size_t size, FileError& error
     // A synced file is written out as it is written, a stretch behind: the writing then
     // waits for the storage bit by bit, as progress a watcher can see, and the sync at the
     // commit has at most two stretches left. A storage that stops answering stops it here.
-    constexpr std::uint64_t kStretch = 2u << 20;
-    const std::uint64_t before = written_ / kStretch;
+    const std::uint64_t stretchSize = File::kWriteBackStretch;
+    const std::uint64_t before = written_ / stretchSize;
     written_ += size;
-    for (std::uint64_t stretch = before; stretch < written_ / kStretch; ++stretch) {
-        file_.writeBack(stretch * kStretch, kStretch, false);
-        if (stretch > 0) file_.writeBack((stretch - 1) * kStretch, kStretch, true);
+    for (std::uint64_t stretch = before; stretch < written_ / stretchSize; ++stretch) {
+        file_.writeBack(stretch * stretchSize, stretchSize, false);
+        if (stretch > 0) file_.writeBack((stretch - 1) * stretchSize, stretchSize, true);
     }
     return true;
 }
@@ -169,8 +169,8 @@ bool FileReplacement::commit(FileError& error) {
         discard();
         return false;
     }
-    // Kept from here on, and named FILE.txt just after: only a process killed in that
-    // instant leaves its file behind.
+    // A file the system was to delete when it closes (Windows) is kept from here on, and
+    // renamed just after: only a process killed in that instant leaves it behind.
     if (deletedOnClose_ && !file_.deleteOnClose(false, error)) {
         discard();
         return false;

@@ -12,7 +12,8 @@
 // still give the new file FILE.txt's name. So a save that was given up, or that a newer
 // save of the same FILE.txt has overtaken while it stalled, never renames over the newer
 // one's file, and a newer save never waits for a stalled one: only the rename itself is
-// under the lock, never a read, a write or a sync.
+// under the lock, never a read, a write or a sync. A target is known by its path as the
+// caller names it (every drop of one file names it alike); the table is the process's.
 
 namespace z80 {
 

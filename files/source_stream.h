@@ -35,10 +35,10 @@ struct StreamProgress {
 struct StreamSave {
     bool wanted = false;
     DecodedTextFile::Durability durability = DecodedTextFile::Durability::Synced;
-    // Begins the new FILE.txt; called with the first piece of text, so that a source that
-    // cannot be opened leaves nothing behind. Empty: FILE.txt beside the source
-    // (DecodedTextFile::begin with the stream's token).
-    std::function<DecodedTextFile(FileError& error)> begin;
+    // Begins the new FILE.txt, given the stream's token (which it may pass on to
+    // DecodedTextFile::begin); called with the first piece of text, so that a source that
+    // cannot be opened leaves nothing behind. Empty: FILE.txt beside the source.
+    std::function<DecodedTextFile(FileError& error, GiveUpToken* token)> begin;
 };
 
 struct StreamRequest {

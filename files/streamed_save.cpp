@@ -17,7 +17,7 @@ StreamedSave::StreamedSave(const std::string& sourcePath, const StreamSave& how,
 
 bool StreamedSave::begin() {
     begun_ = true;
-    output_ = how_.begin ? how_.begin(error_)
+    output_ = how_.begin ? how_.begin(error_, token_)
                          : DecodedTextFile::begin(sourcePath_, how_.durability, error_, token_);
     return output_.isOpen();
 }

@@ -22,10 +22,11 @@ using test::StepGates;
 
 const std::string kEarlier = "good earlier text\r\n";
 
-// Several pieces of text and several writes: 20,000 lines of 40 four-character tokens.
+// Several pieces of text, and more than the writer writes before it overlaps the writing
+// with the decoding (4 MiB): 30,000 lines of 40 four-character tokens.
 std::string bigSource() {
     test::SourceBuilder source;
-    for (int line = 0; line < 20000; ++line) source.line(line, std::string(40, '\xB7'));
+    for (int line = 0; line < 30000; ++line) source.line(line, std::string(40, '\xB7'));
     return source.end().bytes();
 }
 
@@ -60,7 +61,7 @@ TEST(SourceStream, SinkAndFileTxtGetTheTextOfOnePass) {
 
     const Streamed streamed = streamAndSave(dir.file("BIG.S"));
     EXPECT_EQ(streamed.result.source.status, SourceFileStatus::Decoded);
-    EXPECT_EQ(streamed.result.source.decoded.lineCount, 20000u);
+    EXPECT_EQ(streamed.result.source.decoded.lineCount, 30000u);
     EXPECT_TRUE(streamed.result.saved) << testing::PrintToString(streamed.result.saveError);
     EXPECT_TRUE(streamed.pieces == text);
     EXPECT_TRUE(test::readFile(dir.file("BIG.S.txt")) == text + "\r\n");
@@ -162,6 +163,8 @@ TEST(SourceStream, AFailureAtAnyStepLeavesTheFolderAsItWas) {
         {"create", FileStep::Create, 1, true, SourceFileStatus::Decoded, true},
         {"first write", FileStep::Write, 1, true, SourceFileStatus::Decoded, true},
         {"third write", FileStep::Write, 3, false, SourceFileStatus::Decoded, true},
+        {"a write on the writer's own thread", FileStep::Write, 18, true, SourceFileStatus::Decoded,
+         true},
         {"sync", FileStep::Sync, 1, true, SourceFileStatus::Decoded, true},
         {"close, replacing", FileStep::Close, 1, true, SourceFileStatus::Decoded, true},
         {"rename", FileStep::Rename, 1, true, SourceFileStatus::Decoded, true},
