@@ -48,6 +48,26 @@ std::string asSaved(const std::string& text) {
     return text + "\r\n";
 }
 
+// SLOW.S: a source whose every read takes 30 ms (the fault seam of files/), so that its
+// decode moves for a second or so: 120 kB of INCBIN lines, read in some 30 reads, each
+// giving 28 kB of text.
+constexpr const char* kSlow = "SLOW.S";
+std::string slowSource() {
+    const std::string record = std::string("\x01\x00", 2) + std::string(1000, '\xE5') + '\0';
+    std::string source;
+    for (int i = 0; i < 120; ++i) source += record;
+    return source;
+}
+// In a row's columns: SLOW.S's text as shown and as saved, which only the decoder can give.
+const std::string kSlowShown = "<SLOW.S shown>";
+const std::string kSlowSaved = "<SLOW.S saved>";
+std::string withSlowText(const std::string& column) {
+    const std::string text = decodeSourceBytes(slowSource(), false).text;
+    if (column == kSlowShown) return text;
+    if (column == kSlowSaved) return asSaved(text);
+    return column;
+}
+
 // What the folder of dropped files holds before every case, as listFolder gives it. BAD.S
 // (a source whose reading fails) is added where the system can make one.
 Listing fixtureFolder() {
@@ -55,6 +75,7 @@ Listing fixtureFolder() {
         {"GAME.S", kGame},       {"OTHER.S", kOther},           {"FOLDER", "<folder>"},
         {"BLOCKED.S", kGame},    {"BLOCKED.S.txt", "<folder>"},  // AutoSave cannot write it
         {"BAD.S.txt", kEarlier},  // saved by an earlier, good reading
+        {kSlow, slowSource()},
     };
 }
 
@@ -87,29 +108,8 @@ std::string makeSourceThatFailsToRead(const TempDir& dir, std::string& whyNot) {
 }
 
 // STALLED.S: a source on a share that stops answering (a FUSE gate that holds every read
-// until the row's end); SLOW.S: one on a slow share, whose every read takes 30 ms, so that
-// its decode moves for a second or so. Where FUSE can be had; each share holds an earlier
-// FILE.txt.
+// until the row's end), where FUSE can be had; its share holds an earlier FILE.txt.
 constexpr const char* kStalled = "STALLED.S";
-constexpr const char* kSlow = "SLOW.S";
-enum class Share { None, Stalled, Slow };
-
-// SLOW.S: 120 kB of INCBIN lines, read in some 30 reads, each giving 28 kB of text.
-std::string slowSource() {
-    const std::string record = std::string("\x01\x00", 2) + std::string(1000, '\xE5') + '\0';
-    std::string source;
-    for (int i = 0; i < 120; ++i) source += record;
-    return source;
-}
-// In a row's columns: SLOW.S's text as shown and as saved, which only the decoder can give.
-const std::string kSlowShown = "<SLOW.S shown>";
-const std::string kSlowSaved = "<SLOW.S saved>";
-std::string withSlowText(const std::string& column) {
-    const std::string text = decodeSourceBytes(slowSource(), false).text;
-    if (column == kSlowShown) return text;
-    if (column == kSlowSaved) return asSaved(text);
-    return column;
-}
 
 struct Step {
     enum Kind {
@@ -166,9 +166,8 @@ Step runLoop() {
 struct MainLineCase {
     const char* name;
     std::vector<Step> steps;
-    std::string shown;          // SourceView's text at the end, as DecodedText has it
-    Listing written;            // files added to the fixture's folder, or changed in it
-    Listing shareWritten = {};  // the same for the share of STALLED.S or SLOW.S
+    std::string shown;  // SourceView's text at the end, as DecodedText has it
+    Listing written;    // files added to the fixture's folder, or changed in it
 };
 
 // Failures name the case, not its bytes.
@@ -289,12 +288,10 @@ const MainLineCase kCases[] = {
     {"ADropQueuedBehindAMovingDecodeWaitsForIt",
      {click(kSave), drop({kSlow}), drop({"OTHER.S"}), requestClose(), runLoop()},
      kOtherText,
-     {{"OTHER.S.txt", asSaved(kOtherText)}},
-     {{"SLOW.S.txt", kSlowSaved}}},
+     {{"OTHER.S.txt", asSaved(kOtherText)}, {"SLOW.S.txt", kSlowSaved}}},
     {"ACloseQueuedBehindAMovingSaveTakesEffectAfterIt",
      {click(kSave), drop({kSlow}), requestClose(), runLoop()},
      kSlowShown,
-     {},
      {{"SLOW.S.txt", kSlowSaved}}},
 };
 
@@ -309,24 +306,31 @@ void expectSame(const T& got, const T& want, const char* what) {
         EXPECT_TRUE(got == want) << what << " differs from the row's";
 }
 
-Share shareOf(const MainLineCase& c) {
+bool stalls(const MainLineCase& c) {
     for (const Step& step : c.steps)
-        for (const std::string& name : step.names) {
-            if (name == kStalled) return Share::Stalled;
-            if (name == kSlow) return Share::Slow;
-        }
-    return Share::None;
+        for (const std::string& name : step.names)
+            if (name == kStalled) return true;
+    return false;
 }
 
-// Whether a row's reads wait, stalled or slow: it mounts a FUSE share.
-bool stalls(const MainLineCase& c) {
-    return shareOf(c) != Share::None;
+bool readsSlowly(const MainLineCase& c) {
+    for (const Step& step : c.steps)
+        for (const std::string& name : step.names)
+            if (name == kSlow) return true;
+    return false;
+}
+
+// Each read of SLOW.S takes its time.
+FileError slowReadsOfSlowSource(FileStep step, std::uint64_t, const std::string& path) {
+    const std::string name = std::filesystem::path(pathOf(path)).filename().string();
+    if (step == FileStep::Read && name == kSlow)
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    return {};
 }
 
 #ifndef _WIN32
-// What the share holds before a row.
-Listing shareFolder(Share share) {
-    if (share == Share::Slow) return {{kSlow, slowSource()}, {"SLOW.S.txt", kEarlier}};
+// What the share of STALLED.S holds, before a row and after it.
+Listing shareFolder() {
     return {{kStalled, kGame}, {"STALLED.S.txt", kEarlier}};
 }
 #endif
@@ -342,11 +346,13 @@ class MainLine : public testing::TestWithParam<MainLineCase> {
                 writeFile(dir_.file(name), content);
         }
         expected_ = fixtureFolder();
-        for (const auto& [name, content] : GetParam().written) expected_[name] = content;
+        for (const auto& [name, content] : GetParam().written)
+            expected_[name] = withSlowText(content);
         for (const Step& step : GetParam().steps)
             for (const std::string& name : step.names)
                 if (name == "BAD.S") badSource_ = makeSourceThatFailsToRead(dir_, whyNot_);
-        if (stalls(GetParam())) mountShare(shareOf(GetParam()));
+        if (stalls(GetParam())) mountShare();
+        if (readsSlowly(GetParam())) installStepHook(slowReadsOfSlowSource);
         if (!whyNot_.empty()) GTEST_SKIP() << whyNot_;
         if (badSource_ == dir_.file("BAD.S")) expected_["BAD.S"] = listFolder(folder())["BAD.S"];
         driver.openWindow();
@@ -355,27 +361,22 @@ class MainLine : public testing::TestWithParam<MainLineCase> {
         if (whyNot_.empty()) mainLineDriver().closeWindow();
         clearEventQueue();
         gates_.reset();
+        if (readsSlowly(GetParam())) installStepHook({});
         releaseShare();
     }
 
-    // Reads of the stalled share wait at the gate until releaseShare.
-    void mountShare(Share share) {
+    // Reads of the share wait at the gate until releaseShare.
+    void mountShare() {
 #ifdef _WIN32
-        (void)share;
         whyNot_ = "a Windows program cannot serve a FUSE share";
 #else
-        share_ = std::make_unique<FaultyFileSystem>(
-            share == Share::Slow ? std::vector<std::string>{"--read-delay", "0.03"}
-                                 : std::vector<std::string>{"--gate-after", "0"});
+        share_ = std::make_unique<FaultyFileSystem>(std::vector<std::string>{"--gate-after", "0"});
         if (!share_->mounted()) {
             whyNot_ = share_->whyNot();
             return;
         }
-        shareExpected_ = shareFolder(share);
-        for (const auto& [name, content] : shareExpected_)
+        for (const auto& [name, content] : shareFolder())
             writeFile(share_->outside("back/" + name), content);
-        for (const auto& [name, content] : GetParam().shareWritten)
-            shareExpected_[name] = withSlowText(content);
 #endif
     }
     // Lets the stalled reads go on and waits until every decode's thread has ended.
@@ -385,7 +386,7 @@ class MainLine : public testing::TestWithParam<MainLineCase> {
         writeFile(share_->outside("gate-open"), "");
         giveUpDecode();
         EXPECT_TRUE(threadsEnd()) << "a stalled decode did not end once released";
-        expectSame(listFolder(share_->outside("back")), shareExpected_, "the share");
+        EXPECT_EQ(listFolder(share_->outside("back")), shareFolder());
         share_.reset();
 #endif
     }
@@ -407,7 +408,7 @@ class MainLine : public testing::TestWithParam<MainLineCase> {
         std::vector<std::string> paths;
         for (const std::string& name : names) {
 #ifndef _WIN32
-            if (name == kStalled || name == kSlow) {
+            if (name == kStalled) {
                 paths.push_back(share_->file(name));
                 continue;
             }
@@ -431,7 +432,6 @@ class MainLine : public testing::TestWithParam<MainLineCase> {
     Listing expected_;
 #ifndef _WIN32
     std::unique_ptr<FaultyFileSystem> share_;
-    Listing shareExpected_;
 #endif
 };
 
@@ -495,7 +495,7 @@ TEST_P(MainLine, ShowsAndSaves) {
     }
     EXPECT_FALSE(dropsPending());
     expectSame(shown, asShown(withSlowText(GetParam().shown)), "SourceView's text");
-    EXPECT_EQ(listFolder(folder()), expected_);
+    expectSame(listFolder(folder()), expected_, "the folder of dropped files");
     EXPECT_TRUE(driver.windowShown());
 }
 

@@ -14,7 +14,6 @@ usage: faulty_fs.py BACKING MOUNTPOINT [options]
                      that asked for it is interrupted (killed, say), as on a share mounted
                      with "intr"; without it the read waits on, as the kernel's own wait
                      for the file system does for any signal that does not kill
-  --read-delay S     every read waits S seconds first: a slow share, whose reads move
 Runs in the foreground until unmounted (fusermount -u MOUNTPOINT). Reads are direct, so
 each read of the program reaches this file system as it was asked.
 """
@@ -112,8 +111,6 @@ class FaultyFs(fusepy.Operations):
         return self._check(os.open, self._path(path), flags & ~(os.O_CREAT | os.O_EXCL))
 
     def read(self, path, size, offset, fh):
-        if self.options.read_delay:
-            time.sleep(self.options.read_delay)
         end = offset + size
         if self.options.gate_after is not None and end > self.options.gate_after:
             self._wait_at_gate()
@@ -161,7 +158,6 @@ def main():
     parser.add_argument("--one-mode", action="store_true")
     parser.add_argument("--gate-after", type=int)
     parser.add_argument("--gate-interruptible", action="store_true")
-    parser.add_argument("--read-delay", type=float)
     options = parser.parse_args()
     # intr: the kernel's interrupt of a waiting request reaches the library, which marks
     # the request so that fuse_interrupted() tells.
