@@ -3,9 +3,10 @@
 # decodes and saves them, each a real XDND drag from a drag source of its own: every drop
 # is answered copy, every FILE.txt lands whole and in the order of the drops, the view ends
 # on the last file dropped, and the program runs on until it is closed.
-#  1. AutoSave, a 40 MB source A (280 MB of text), a tiny B right after A's drop and a tiny
-#     C right after B's.
-#  2. 20 sources of 0.3 to 6 MB dropped one after the other as fast as the drags go.
+#  1. AutoSave, a 335 MB source A (2.3 GB of text, seconds to save), a tiny B right after A's
+#     drop and a tiny C right after B's.
+#  2. 20 sources of 2.7 to 54 MB dropped one after the other as fast as the drags go.
+# Needs some 5 GB of free space in the temporary folder.
 # usage: drop_queue_window_test.sh DRAG_SOURCE[:...] CLI CLIPBOARD_TEXT|- PROGRAM...
 # CLI: the Linux converter, which gives the text to compare with. CLIPBOARD_TEXT "-" leaves
 # out what the view shows (a Wine program's clipboard reaches X only slowly). Over the
@@ -98,7 +99,7 @@ xdotool mousemove $((x + 160)) $((y + 7)) click 1; sleep 0.5  # AutoSave
 /usr/bin/python3 -c '
 import sys
 record = b"\x01\x00" + b"\xe5" * 1000 + b"\x00"
-sys.stdout.buffer.write(record * 40000)' > "$work/A.S"
+sys.stdout.buffer.write(record * 334000)' > "$work/A.S"
 write_border_source "$work/B.S"
 printf '\x07\x00C\x0a\xb3\x80,7\x00\xff\xff' > "$work/C.S"
 answers=$(drag_each $view_x $view_y three "$work/A.S" "$work/B.S" "$work/C.S")
@@ -121,7 +122,7 @@ for ((i = 1; i <= 20; i++)); do
 import sys
 n, size = int(sys.argv[1]), int(sys.argv[2])
 record = (100 + n).to_bytes(2, "little") + b"\x0a\xb3\x80,\x86 ; " + b"x" * 48 + b"\x00"
-sys.stdout.buffer.write(record * (size // len(record)) + b"\xff\xff")' $i $((i * 300000)) > "$work/F$i.S"
+sys.stdout.buffer.write(record * (size // len(record)) + b"\xff\xff")' $i $((i * 2700000)) > "$work/F$i.S"
   sources+=("$work/F$i.S")
 done
 answers=$(drag_each $view_x $view_y twenty "${sources[@]}")
