@@ -21,11 +21,15 @@ void queueEvent(EventKind kind, std::string dropData) {
 }
 
 EventKind takeQueuedEvent() {
-    current = {EventKind::Other, {}};
+    releaseCurrentEvent();
     if (queued.empty()) return EventKind::Other;
     current = std::move(queued.front());
     queued.pop_front();
     return current.kind;
+}
+
+void releaseCurrentEvent() {
+    current = {EventKind::Other, {}};
 }
 
 bool hasQueuedEvent() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "app/drop_rules.h"
@@ -33,8 +34,18 @@ void setSourceText(const DecodedText& text);
 // The same, the view taking the text over instead of a copy of it.
 void setSourceText(DecodedText&& text);
 
+// Replaces SourceView's first line (not its line end) with `line`, an 8-bit text without
+// line ends, leaving the rest, the caret and the scroll position as they are; for a line
+// that says what became of a text shown before it was saved.
+void replaceFirstSourceLine(const std::string& line);
+
 // The most text SourceView takes in well; a longer text is cut there (view_text.h).
 ViewLimits sourceViewLimits();
+
+// A path, as the drop handler gives paths, in SourceView's own 8-bit text, for a line that
+// names it: the same characters the user sees in the file's name. A character the view's
+// text cannot hold becomes '?'.
+std::string pathAsViewText(const std::string& path);
 
 // The data formats a drop target can be registered for.
 enum class DropFormat { FileList };
@@ -54,6 +65,13 @@ void waitForMessages();
 // kind (queueEvent) as it handles the window system's messages, and waitForMessages
 // returns. Nothing is queued once the window is destroyed.
 void queueEventFromOtherThread(EventKind kind);
+
+// After `delay`, the window's thread queues an event of this kind (queueEvent) as it
+// handles the window system's messages, and waitForMessages returns: a timer, which never
+// holds the window meanwhile. Each call fires once, and nothing is queued once the window
+// is destroyed. One may be pending per kind: a second call before the first fires may
+// replace it.
+void queueEventAfter(EventKind kind, std::chrono::milliseconds delay);
 
 // The dropped-file list (paths joined by line feeds) held by the data that the drop
 // handler queued with a FilesDropped event.

@@ -20,6 +20,9 @@ std::string cutTextNotice(WholeText whole, const std::string& textFilePath, View
                          std::to_string(limits.bytes >> 20) + " MiB or " +
                          std::to_string(limits.lines) + " lines only. ";
     switch (whole) {
+        case WholeText::Saving:
+            notice += "AutoSave is saving the whole text as " + textFilePath + "]";
+            break;
         case WholeText::Saved:
             notice += "AutoSave saved the whole text as " + textFilePath + "]";
             break;

@@ -22,7 +22,7 @@ struct ViewLimits {
 };
 
 // Where the whole of a text that was cut is, for the line that begins the view.
-enum class WholeText { Saved, NotAsked, NotSaved };
+enum class WholeText { Saving, Saved, NotAsked, NotSaved };
 
 // The view's first line for a text cut at the limits (without its line end).
 std::string cutTextNotice(WholeText whole, const std::string& textFilePath, ViewLimits limits);

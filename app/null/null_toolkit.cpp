@@ -1,5 +1,6 @@
 #include "app/null/null_toolkit.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -28,10 +29,21 @@ Window window;
 
 std::vector<std::string> calls;
 
+using Clock = std::chrono::steady_clock;
+
+// A timer's event, queued once its time has come (toolkit::queueEventAfter).
+struct Timer {
+    Clock::time_point due;
+    EventKind kind;
+};
+
+// What other threads reach: the messages and whether they may post any (while MainWindow
+// exists), both under messagesLock. The timers go with them, so that one wait serves both.
 std::mutex messagesLock;
 std::condition_variable messagePosted;
 std::deque<std::function<void()>> messages;
-bool takesEventsFromOtherThreads = false;  // while MainWindow exists
+std::vector<Timer> timers;
+bool takesEventsFromOtherThreads = false;
 int emptyWaits = 0;
 
 // How long a wait gives other threads (a decode's) to post a message before it takes the
@@ -150,10 +162,22 @@ void setSourceText(DecodedText&& text) {
     if (window.open) window.sourceViewText = std::move(text);
 }
 
+void replaceFirstSourceLine(const std::string& line) {
+    note("replaceFirstSourceLine");
+    std::string& text = window.sourceViewText;
+    const std::size_t end = text.find_first_of("\r\n");
+    text.replace(0, end == std::string::npos ? text.size() : end, line);
+}
+
 // Small, so that a test's text goes past them cheaply.
 ViewLimits sourceViewLimits() {
     note("sourceViewLimits");
     return {std::size_t(1) << 20, 4096};
+}
+
+// The headless view holds any bytes.
+std::string pathAsViewText(const std::string& path) {
+    return path;
 }
 
 void enableFileDrop(int controlNumber, DropFormat format, unsigned actions) {
@@ -166,11 +190,27 @@ void enableFileDrop(int controlNumber, DropFormat format, unsigned actions) {
 
 void waitForMessages() {
     note("waitForMessages");
+    using null::Clock;
     std::unique_lock<std::mutex> hold(null::messagesLock);
-    if (null::messagePosted.wait_for(hold, null::kQuietWait,
-                                     [] { return !null::messages.empty(); })) {
-        null::takeMessage(hold)();
-        return;
+    const Clock::time_point quietEnd = Clock::now() + null::kQuietWait;
+    for (;;) {
+        if (!null::messages.empty()) {
+            null::takeMessage(hold)();
+            return;
+        }
+        auto first = std::min_element(
+            null::timers.begin(), null::timers.end(),
+            [](const null::Timer& a, const null::Timer& b) { return a.due < b.due; });
+        if (first != null::timers.end() && first->due <= Clock::now()) {
+            const EventKind kind = first->kind;
+            null::timers.erase(first);
+            hold.unlock();
+            queueEvent(kind);
+            return;
+        }
+        // A timer to come is a message to come: the silence is no user's until it is gone.
+        if (first == null::timers.end() && Clock::now() >= quietEnd) break;
+        null::messagePosted.wait_until(hold, first != null::timers.end() ? first->due : quietEnd);
     }
     hold.unlock();
     ++null::emptyWaits;
@@ -182,6 +222,12 @@ void queueEventFromOtherThread(EventKind kind) {
     if (!null::takesEventsFromOtherThreads) return;
     null::messages.push_back([kind] { queueEvent(kind); });
     null::messagePosted.notify_all();
+}
+
+void queueEventAfter(EventKind kind, std::chrono::milliseconds delay) {
+    const std::lock_guard<std::mutex> hold(null::messagesLock);
+    if (!window.open) return;
+    null::timers.push_back({null::Clock::now() + delay, kind});
 }
 
 std::string readDroppedFileList(const std::string& dropData) {
@@ -199,6 +245,7 @@ void destroyMainWindow() {
     window = {};
     const std::lock_guard<std::mutex> hold(null::messagesLock);
     null::messages.clear();
+    null::timers.clear();
     null::takesEventsFromOtherThreads = false;
 }
 

@@ -7,7 +7,7 @@
 
 #include "app/drop_rules.h"
 #include "app/event_queue.h"
-#include "app/qt/uri_list.h"
+#include "app/uri_list.h"
 
 namespace z80::qt {
 namespace {

@@ -5,15 +5,22 @@
 #include <QMetaObject>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QStringDecoder>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimer>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 
 #include "app/event_queue.h"
 #include "app/qt/file_drop_handler.h"
+#include "app/qt/line_blocks.h"
 #include "app/qt/main_window.h"
 #include "app/qt/source_view_fill.h"
 #include "app/toolkit.h"
@@ -34,6 +41,12 @@ constexpr const char* kNoWindow =
     "with a virtual display: xvfb-run z80recode\n";
 
 std::unique_ptr<QApplication> application;
+
+// Whether other threads may post to the window's: from the window's creation to its
+// destruction, within the application's life, under wakeLock so that no post is under way
+// once the window goes.
+std::mutex wakeLock;
+bool takesEventsFromOtherThreads = false;
 int argumentCount = 1;
 char* arguments[] = {nullptr, nullptr};
 
@@ -81,6 +94,8 @@ bool startToolkit(const char* programPath) {
 void createMainWindow() {
     qt::openMainWindow();
     enableFileDrop(layout::kSourceView, DropFormat::FileList, drop::kCopy);
+    const std::lock_guard hold(wakeLock);
+    takesEventsFromOtherThreads = true;
 }
 
 int getBoxState(int controlNumber) {
@@ -104,11 +119,41 @@ void setSourceText(DecodedText&& text) {
     view->verticalScrollBar()->setValue(0);
 }
 
+// The first block holds whole lines joined by line separators, or the start of a line cut
+// into blocks. The edit is not one the user can undo.
+void replaceFirstSourceLine(const std::string& line) {
+    auto* view = static_cast<QPlainTextEdit*>(qt::findControl(layout::kSourceView));
+    if (view == nullptr) return;
+    QTextDocument* document = view->document();
+    QTextBlock block = document->firstBlock();
+    int end = static_cast<int>(block.text().indexOf(QChar::LineSeparator));
+    if (end < 0) {
+        while (block.next().isValid() && block.next().userState() == qt::kContinuesLine)
+            block = block.next();
+        end = block.position() + block.length() - 1;
+    }
+    QTextCursor cursor(document);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    const bool undo = document->isUndoRedoEnabled();
+    document->setUndoRedoEnabled(false);
+    cursor.insertText(QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())));
+    document->setUndoRedoEnabled(undo);
+}
+
 // Qt's document holds 64 MiB of text, or 2^21 short lines, in some 0.3 GB, and takes it in
 // within a few seconds; far below the 2^31 characters past which its layout crashes.
 // (`xvfb-run -a build/linux/bench/qt/window_bench` measures the memory of a huge drop.)
 ViewLimits sourceViewLimits() {
     return {std::size_t(64) << 20, std::size_t(1) << 21};
+}
+
+// A name's bytes are in the locale's file-name encoding, UTF-8 for Qt; the view's text goes
+// through Latin-1. Bytes that are not UTF-8 (a name from an old disk) are shown as they are,
+// as the view shows every byte.
+std::string pathAsViewText(const std::string& path) {
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString name = utf8(QByteArrayView(path.data(), static_cast<qsizetype>(path.size())));
+    return utf8.hasError() ? path : name.toLatin1().toStdString();
 }
 
 void enableFileDrop(int controlNumber, DropFormat format, unsigned actions) {
@@ -125,10 +170,17 @@ void waitForMessages() {
 // Qt's posted calls are safe from any thread, and the event dispatch's wait returns for them
 // as for any message of the window system.
 void queueEventFromOtherThread(EventKind kind) {
-    QCoreApplication* application = QCoreApplication::instance();
-    if (application == nullptr) return;
+    const std::lock_guard hold(wakeLock);
+    if (!takesEventsFromOtherThreads) return;
     QMetaObject::invokeMethod(
-        application, [kind] { queueEvent(kind); }, Qt::QueuedConnection);
+        QCoreApplication::instance(), [kind] { queueEvent(kind); }, Qt::QueuedConnection);
+}
+
+// The timer goes with the window: none fires once it is destroyed.
+void queueEventAfter(EventKind kind, std::chrono::milliseconds delay) {
+    QWidget* window = qt::findControl(layout::kMainWindow);
+    if (window == nullptr) return;
+    QTimer::singleShot(delay, window, [kind] { queueEvent(kind); });
 }
 
 std::string readDroppedFileList(const std::string& dropData) {
@@ -145,6 +197,10 @@ void stopDragDropService() {
 }
 
 void destroyMainWindow() {
+    {
+        const std::lock_guard hold(wakeLock);
+        takesEventsFromOtherThreads = false;
+    }
     qt::closeMainWindow();
 }
 

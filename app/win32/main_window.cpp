@@ -29,6 +29,11 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         case kQueueEventMessage:
             queueEvent(static_cast<EventKind>(wParam));
             return 0;
+        case WM_TIMER:
+            if (wParam < kEventTimerBase) break;
+            KillTimer(window, wParam);  // once, as asked
+            queueEvent(static_cast<EventKind>(wParam - kEventTimerBase));
+            return 0;
         case WM_ACTIVATE:
             if (LOWORD(wParam) == WA_INACTIVE) {
                 const HWND focus = GetFocus();

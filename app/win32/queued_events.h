@@ -18,6 +18,9 @@ namespace z80::win32 {
 // (toolkit::queueEventFromOtherThread). Posted to the window, not the thread, so that a
 // modal loop (the window being moved, say) hands it on instead of losing it.
 constexpr UINT kQueueEventMessage = WM_APP + 0x40;
+// The timer of toolkit::queueEventAfter for an event kind: MainWindow's, with this
+// identifier plus the kind, so that it goes with the window.
+constexpr UINT_PTR kEventTimerBase = 0x5A80;
 
 inline void queueAndWake(EventKind kind, std::string dropData = {}) {
     queueEvent(kind, std::move(dropData));

@@ -13,11 +13,12 @@ namespace {
 // twice the time the event loop took since the step before if that is longer (drawing the
 // view takes longer as the text grows: 200 ms for a million lines), but no longer than
 // kLongestStepSeconds: most of the time goes on the fill, and the window still answers
-// within a few tenths of a second. (`bench/win32/window_bench.sh` times the fill and the
-// window's answers.)
+// within a tenth of a second, soon enough for a drag passing over it (Wine answers a drag
+// source's XDND messages only between steps; one left unanswered is refused).
+// (`bench/win32/window_bench.sh` times the fill and the window's answers.)
 constexpr std::size_t kPieceBytes = 16 * 1024;
-constexpr double kStepSeconds = 0.15;
-constexpr double kLongestStepSeconds = 0.5;
+constexpr double kStepSeconds = 0.05;
+constexpr double kLongestStepSeconds = 0.1;
 // The rich edit's own undo limit, put back once the text is in.
 constexpr WPARAM kUndoLimit = 100;
 
@@ -58,6 +59,26 @@ POINT scrollPosition(HWND view) {
     return POINT{format.left - first.x, format.top - first.y};
 }
 
+// Runs change(selection) on view with neither change notices nor drawing meanwhile (the
+// view is drawn once, after it), then puts back the selection, which change may move, and
+// the scroll position.
+template <typename Change>
+void keepingSelectionAndScroll(HWND view, Change change) {
+    const LPARAM events = SendMessageA(view, EM_GETEVENTMASK, 0, 0);
+    SendMessageA(view, EM_SETEVENTMASK, 0, 0);
+    SendMessageA(view, WM_SETREDRAW, FALSE, 0);
+    CHARRANGE selection{};
+    SendMessageA(view, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+    POINT scroll = scrollPosition(view);
+    change(selection);
+    // Selecting scrolls to the caret; the scroll position then goes back to the user's.
+    SendMessageA(view, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+    SendMessageA(view, WM_SETREDRAW, TRUE, 0);
+    SendMessageA(view, EM_SETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scroll));
+    InvalidateRect(view, nullptr, TRUE);
+    SendMessageA(view, EM_SETEVENTMASK, 0, events);
+}
+
 // Puts pieces in for `seconds` at most, one at least. The caret, the selection and the
 // scroll position stay where they were.
 void step(double seconds) {
@@ -66,30 +87,16 @@ void step(double seconds) {
         fill = Fill{};
         return;
     }
-    // Neither change notices nor drawing for each piece: the view is drawn once the
-    // step is done.
-    const LPARAM events = SendMessageA(view, EM_GETEVENTMASK, 0, 0);
-    SendMessageA(view, EM_SETEVENTMASK, 0, 0);
-    SendMessageA(view, WM_SETREDRAW, FALSE, 0);
-    CHARRANGE selection{};
-    SendMessageA(view, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
-    POINT scroll = scrollPosition(view);
-
-    const double start = secondsNow();
-    std::string piece;
-    do {
-        const std::size_t end = pieceEnd(fill.text, fill.done, kPieceBytes);
-        piece.assign(fill.text, fill.done, end - fill.done);
-        appendPiece(view, piece);
-        fill.done = end;
-    } while (fill.done < fill.text.size() && secondsNow() - start < seconds);
-
-    // Selecting scrolls to the caret; the scroll position then goes back to the user's.
-    SendMessageA(view, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&selection));
-    SendMessageA(view, WM_SETREDRAW, TRUE, 0);
-    SendMessageA(view, EM_SETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scroll));
-    InvalidateRect(view, nullptr, TRUE);
-    SendMessageA(view, EM_SETEVENTMASK, 0, events);
+    keepingSelectionAndScroll(view, [&](CHARRANGE&) {
+        const double start = secondsNow();
+        std::string piece;
+        do {
+            const std::size_t end = pieceEnd(fill.text, fill.done, kPieceBytes);
+            piece.assign(fill.text, fill.done, end - fill.done);
+            appendPiece(view, piece);
+            fill.done = end;
+        } while (fill.done < fill.text.size() && secondsNow() - start < seconds);
+    });
     fill.lastStepEnd = secondsNow();
     if (fill.done == fill.text.size()) finish();
 }
@@ -127,6 +134,20 @@ void continueSourceViewFill() {
 
 void cancelSourceViewFill() {
     finish();
+}
+
+void replaceFirstLine(HWND view, const std::string& line) {
+    if (!IsWindow(view)) return;
+    keepingSelectionAndScroll(view, [&](CHARRANGE& selection) {
+        const LONG length = static_cast<LONG>(SendMessageA(view, EM_LINELENGTH, 0, 0));
+        CHARRANGE first{0, length};
+        SendMessageA(view, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&first));
+        SendMessageA(view, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(line.c_str()));
+        // A selection past the line moves with the text after it.
+        const LONG moved = static_cast<LONG>(line.size()) - length;
+        if (selection.cpMin >= length) selection.cpMin += moved;
+        if (selection.cpMax >= length) selection.cpMax += moved;
+    });
 }
 
 }  // namespace z80::win32

@@ -31,4 +31,8 @@ void continueSourceViewFill();
 // Drops the rest of a fill, as when its view goes.
 void cancelSourceViewFill();
 
+// Replaces the view's first line (not its line end) with line, whether a fill is under way
+// or not; the caret, the selection and the scroll position stay where the user left them.
+void replaceFirstLine(HWND view, const std::string& line);
+
 }  // namespace z80::win32

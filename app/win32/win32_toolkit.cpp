@@ -21,6 +21,7 @@
 #include "app/win32/source_view_fill.h"
 #include "app/win32/tab_navigation.h"
 #include "app/window_layout.h"
+#include "files/wide_text_win32.h"
 
 namespace z80::toolkit {
 namespace {
@@ -81,6 +82,10 @@ void setSourceText(DecodedText&& text) {
     win32::replaceSourceViewText(win32::windowOf(layout::kSourceView), std::move(text));
 }
 
+void replaceFirstSourceLine(const std::string& line) {
+    win32::replaceFirstLine(win32::windowOf(layout::kSourceView), line);
+}
+
 // Wine's rich edit spends some 5 KB on each line (0.7 GB for 2^17 short ones) and takes in
 // long lines at some 30 KB a second, its memory growing meanwhile (1.4 GB after two
 // minutes of INCBIN lines): 1 MiB and 2^16 lines keep it within about 0.5 GB.
@@ -92,6 +97,25 @@ ViewLimits sourceViewLimits() {
 void queueEventFromOtherThread(EventKind kind) {
     if (const HWND window = postTarget.load())
         PostMessageW(window, win32::kQueueEventMessage, static_cast<WPARAM>(kind), 0);
+}
+
+// Paths are UTF-8; SourceView's rich edit takes the ANSI code page.
+std::string pathAsViewText(const std::string& path) {
+    const std::wstring wide = win32::toWide(path);
+    if (wide.empty()) return path;
+    const int length = static_cast<int>(wide.size());
+    const int size =
+        WideCharToMultiByte(CP_ACP, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
+    if (size <= 0) return path;
+    std::string ansi(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide.data(), length, ansi.data(), size, nullptr, nullptr);
+    return ansi;
+}
+
+void queueEventAfter(EventKind kind, std::chrono::milliseconds delay) {
+    if (const HWND window = win32::windowOf(layout::kMainWindow))
+        SetTimer(window, win32::kEventTimerBase + static_cast<UINT_PTR>(kind),
+                 static_cast<UINT>(delay.count()), nullptr);
 }
 
 void enableFileDrop(int controlNumber, DropFormat format, unsigned actions) {

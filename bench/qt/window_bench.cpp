@@ -6,9 +6,9 @@
 //
 // Then, each in a process of its own, the program's main line given what a mistaken drop
 // gives (a 335 MB source of INCBIN lines, a 2 GiB sparse file) with AutoSave ticked: the
-// time to the text shown and in view beside the converter's way of saving the same file
-// (decoded and saved in one pass, no window), the longest time the loop did not answer,
-// and the peak resident memory beside that of the window before the drop.
+// time to the first lines shown and to the save done, beside the converter's way of saving
+// the same file (decoded and saved in one pass, no window), the longest time the loop did
+// not answer, and the peak resident memory beside that of the window before the drop.
 //
 // Runs on the display in DISPLAY (e.g. under xvfb-run), or offscreen when there is none.
 
@@ -257,19 +257,20 @@ int runHugeDropChild(const char* programPath, const std::string& path, bool line
     LoopWatch loop;
     start = Clock::now();
     z80::queueEvent(z80::EventKind::FilesDropped, path);
-    for (bool shown = false; !shown;) {
-        const z80::EventKind kind = z80::awaitEvent();
-        if (kind == z80::EventKind::FilesDropped) z80::handleFilesDropped();
-        if (kind == z80::EventKind::DecodeDone) {
-            z80::showDecodedText();
-            shown = true;
-        }
-    }
-    const double toShown = millisecondsSince(start);
+    // The loop's turns until the drop is shown and saved: the first lines come while the
+    // rest is still being saved.
+    double toShown = -1;
+    do {
+        z80::handleEvent(z80::awaitEvent());
+        if (toShown < 0 && view->document()->characterCount() > 1)
+            toShown = millisecondsSince(start);
+    } while (z80::dropsPending());
+    const double toSaved = millisecondsSince(start);
     while (z80::qt::sourceViewFilling(*view)) QApplication::processEvents();
-    const double toWhole = millisecondsSince(start);
-    std::printf("%.0f %.0f %.0f %.1f %ld %ld %ld %d\n", converter, toShown, toWhole, loop.worst(),
-                before, afterConverter, peakMegabytes(), view->document()->characterCount());
+    const double toWhole = std::max(millisecondsSince(start), toSaved);
+    std::printf("%.0f %.0f %.0f %.0f %.1f %ld %ld %ld %d\n", converter, toShown, toSaved, toWhole,
+                loop.worst(), before, afterConverter, peakMegabytes(),
+                view->document()->characterCount());
     z80::toolkit::destroyMainWindow();
     z80::toolkit::stopToolkit();
     return 0;
@@ -307,10 +308,11 @@ void benchHugeDrops(const char* self) {
     std::printf(
         "huge drops, AutoSave ticked (the window keeps the first 64 MiB or 2097152 lines of the "
         "text):\n"
-        "  %-24s %10s %10s %8s %10s %9s %8s %8s %8s\n",
-        "case", "saved by", "window", "ratio", "whole in", "loop", "window", "peak", "view");
-    std::printf("  %-24s %10s %10s %8s %10s %9s %8s %8s %8s\n", "", "convert ms", "shown ms", "",
-                "view ms", "stop ms", "MB", "MB", "MChars");
+        "  %-24s %10s %10s %10s %8s %10s %9s %8s %8s %8s\n",
+        "case", "saved by", "window", "window", "ratio", "whole in", "loop", "window", "peak",
+        "view");
+    std::printf("  %-24s %10s %10s %10s %8s %10s %9s %8s %8s %8s\n", "", "convert ms", "shown ms",
+                "saved ms", "", "view ms", "stop ms", "MB", "MB", "MChars");
     std::fflush(stdout);
     for (const Case& c : cases) {
         const std::string path = std::string(folder) + "/" + c.file;
@@ -320,13 +322,14 @@ void benchHugeDrops(const char* self) {
         if (!writeHugeSource(path, record, 334'000, off_t(2) << 30)) continue;
         const ChildRun child =
             runChild(self, {"--huge-child", path.c_str(), c.lineNumbers ? "1" : "0"});
-        double converter = 0, shown = 0, whole = 0, gap = 0;
+        double converter = 0, shown = 0, saved = 0, whole = 0, gap = 0;
         long before = 0, afterConverter = 0, peak = 0;
         int characters = 0;
-        if (std::sscanf(child.output.c_str(), "%lf %lf %lf %lf %ld %ld %ld %d", &converter, &shown,
-                        &whole, &gap, &before, &afterConverter, &peak, &characters) == 8)
-            std::printf("  %-24s %10.0f %10.0f %8.2f %10.0f %9.1f %8ld %8ld %8.1f\n", c.name,
-                        converter, shown, shown / converter, whole, gap, before, peak,
+        if (std::sscanf(child.output.c_str(), "%lf %lf %lf %lf %lf %ld %ld %ld %d", &converter,
+                        &shown, &saved, &whole, &gap, &before, &afterConverter, &peak,
+                        &characters) == 9)
+            std::printf("  %-24s %10.0f %10.0f %10.0f %8.2f %10.0f %9.1f %8ld %8ld %8.1f\n", c.name,
+                        converter, shown, saved, saved / converter, whole, gap, before, peak,
                         characters / 1e6);
         else
             std::printf("  %-24s failed (status %d)\n", c.name, child.status);

@@ -5,11 +5,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "app/decode_job.h"
 #include "app/view_text.h"
+#include "files/step_faults.h"
+#include "tests/support/step_gates.h"
 #include "tests/support/test_files.h"
 #ifndef _WIN32
 #include "tests/support/faulty_file_system.h"
@@ -80,9 +83,14 @@ void countWake() {
     ++wakes;
 }
 
+// The outcome, once the decode is done and its thread has woken the window (just after).
 DecodeOutcome decodeAndWait(const DecodeRequest& request) {
+    const int wakesBefore = wakes;
     startDecode(request, countWake);
     EXPECT_TRUE(waitForDecode(std::chrono::seconds(60)));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (wakes == wakesBefore && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
     return *takeDecodeOutcome();
 }
 
@@ -94,6 +102,19 @@ std::string incbinSource() {
     return source;
 }
 
+// The view's text: the notice as its first line, then all the whole lines that fit.
+void expectViewOf(const std::string& view, const std::string& notice, const std::string& text) {
+    ASSERT_GT(view.size(), notice.size() + 2);
+    const std::size_t shown = view.size() - notice.size() - 2;
+    EXPECT_LE(shown, kViewTextLimit);
+    EXPECT_GT(shown, kViewTextLimit - 8000);  // (of 7,000 bytes each)
+    EXPECT_EQ(view.substr(0, notice.size() + 2), notice + "\r\n");
+    EXPECT_TRUE(view.compare(notice.size() + 2, shown, text, 0, shown) == 0);
+}
+
+// Without AutoSave the view's text comes with the outcome. With it, the view's text comes as
+// soon as the view is full, while the rest is still saved (here its wait for the storage
+// held), saying so in its first line; the outcome then says what that line has become.
 TEST(DecodeJob, ATextPastTheViewIsShownInPartAndSavedWhole) {
     test::TempDir dir;
     const std::string path = dir.file("HUGE.S");
@@ -101,30 +122,39 @@ TEST(DecodeJob, ATextPastTheViewIsShownInPartAndSavedWhole) {
     test::writeFile(path, source);
     const std::string text = decodeSourceBytes(source, true).text;
     ASSERT_GT(text.size(), kViewTextLimit);
-    struct Case {
-        bool autoSave;
-        WholeText whole;
+    const auto notice = [&](WholeText whole) {
+        return cutTextNotice(whole, path + ".txt", kLimits);
     };
-    for (const Case c : {Case{true, WholeText::Saved}, Case{false, WholeText::NotAsked}}) {
-        SCOPED_TRACE(c.autoSave ? "AutoSave" : "no AutoSave");
+    {
+        SCOPED_TRACE("no AutoSave");
         const int wakesBefore = wakes;
-        const DecodeOutcome outcome = decodeAndWait({path, true, c.autoSave, kLimits});
+        const DecodeOutcome outcome = decodeAndWait({path, true, false, kLimits});
         EXPECT_EQ(wakes, wakesBefore + 1);
+        EXPECT_FALSE(takeEarlyViewText());
         EXPECT_EQ(outcome.status, SourceFileStatus::Decoded);
-        EXPECT_EQ(outcome.saved, c.autoSave);
-        const std::string notice = cutTextNotice(c.whole, path + ".txt", kLimits) + "\r\n";
-        ASSERT_GT(outcome.viewText.size(), notice.size());
-        const std::size_t shown = outcome.viewText.size() - notice.size();
-        EXPECT_LE(shown, kViewTextLimit);
-        EXPECT_GT(shown, kViewTextLimit - 8000);  // all the whole lines that fit (of 7,000)
-        EXPECT_EQ(outcome.viewText.substr(0, notice.size()), notice);
-        EXPECT_TRUE(outcome.viewText.compare(notice.size(), shown, text, 0, shown) == 0);
-        if (c.autoSave) {
-            EXPECT_TRUE(test::readFile(path + ".txt") == text + "\r\n");
-        }
-        std::filesystem::remove(test::pathOf(path + ".txt"));
+        EXPECT_FALSE(outcome.saved);
+        EXPECT_TRUE(outcome.firstLine.empty());
+        expectViewOf(outcome.viewText, notice(WholeText::NotAsked), text);
+        EXPECT_FALSE(test::fileExists(path + ".txt"));
     }
-    EXPECT_FALSE(test::fileExists(path + ".txt"));
+    SCOPED_TRACE("AutoSave");
+    test::StepGates gates;
+    gates.close(FileStep::Sync, 1);
+    const int wakesBefore = wakes;
+    startDecode({path, true, true, kLimits}, countWake);
+    ASSERT_TRUE(gates.waitUntilWaiting(FileStep::Sync, 1));
+    EXPECT_EQ(wakes, wakesBefore + 1);
+    const std::optional<DecodedText> early = takeEarlyViewText();
+    ASSERT_TRUE(early);
+    expectViewOf(*early, notice(WholeText::Saving), text);
+    EXPECT_FALSE(takeDecodeOutcome());
+    gates.open(FileStep::Sync, 1);
+    ASSERT_TRUE(waitForDecode(std::chrono::seconds(60)));
+    const DecodeOutcome outcome = *takeDecodeOutcome();
+    EXPECT_TRUE(outcome.saved);
+    EXPECT_TRUE(outcome.viewText.empty());
+    EXPECT_EQ(outcome.firstLine, notice(WholeText::Saved));
+    EXPECT_TRUE(test::readFile(path + ".txt") == text + "\r\n");
 }
 
 TEST(DecodeJob, AnUnopenablePathIsReportedAndWritesNothing) {
@@ -163,9 +193,10 @@ TEST(DecodeJob, ADecodeGivenUpWhileItsReadWaitsSavesNothing) {
 
     test::writeFile(fuse.outside("gate-open"), "");
     const auto ended = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (giveUpDecodes() && std::chrono::steady_clock::now() < ended)
+    giveUpDecode();
+    while (decodeThreadsRunning() && std::chrono::steady_clock::now() < ended)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_FALSE(giveUpDecodes());
+    EXPECT_FALSE(decodeThreadsRunning());
     EXPECT_EQ(wakes, wakesBefore + 1);  // the next drop's only
     EXPECT_EQ(test::readFile(fuse.outside("back/GAME.S.txt")), "earlier\r\n");
     EXPECT_EQ(test::listFolder(fuse.outside("back")).size(), 2u);

@@ -46,16 +46,15 @@ inline std::string asShown(const std::string& text) {
     return lines;
 }
 
-// The loop's turns after handleFilesDropped, as runEventLoop takes them, until the decode it
-// started is done and shown; false when that takes longer than `limit`.
+// The loop's turns, as runEventLoop takes them, until every drop taken has been shown or
+// given up; false when that takes longer than `limit`.
 inline bool showWhenDecoded(std::chrono::milliseconds limit = std::chrono::seconds(10)) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (awaitEvent() != EventKind::DecodeDone) continue;
-        showDecodedText();
-        return true;
+    while (dropsPending()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        handleEvent(awaitEvent());
     }
-    return false;
+    return true;
 }
 
 }  // namespace z80::test

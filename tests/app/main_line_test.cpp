@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,8 +17,10 @@
 #include "app/event_queue.h"
 #include "app/main_line.h"
 #include "app/window_layout.h"
+#include "files/step_faults.h"
 #include "tests/app/main_line_driver.h"
 #include "tests/support/folder_listing.h"
+#include "tests/support/step_gates.h"
 #include "tests/support/test_files.h"
 
 #ifdef _WIN32
@@ -45,6 +48,26 @@ std::string asSaved(const std::string& text) {
     return text + "\r\n";
 }
 
+// SLOW.S: a source whose every read takes 30 ms (the fault seam of files/), so that its
+// decode moves for a second or so: 120 kB of INCBIN lines, read in some 30 reads, each
+// giving 28 kB of text.
+constexpr const char* kSlow = "SLOW.S";
+std::string slowSource() {
+    const std::string record = std::string("\x01\x00", 2) + std::string(1000, '\xE5') + '\0';
+    std::string source;
+    for (int i = 0; i < 120; ++i) source += record;
+    return source;
+}
+// In a row's columns: SLOW.S's text as shown and as saved, which only the decoder can give.
+const std::string kSlowShown = "<SLOW.S shown>";
+const std::string kSlowSaved = "<SLOW.S saved>";
+std::string withSlowText(const std::string& column) {
+    const std::string text = decodeSourceBytes(slowSource(), false).text;
+    if (column == kSlowShown) return text;
+    if (column == kSlowSaved) return asSaved(text);
+    return column;
+}
+
 // What the folder of dropped files holds before every case, as listFolder gives it. BAD.S
 // (a source whose reading fails) is added where the system can make one.
 Listing fixtureFolder() {
@@ -52,6 +75,7 @@ Listing fixtureFolder() {
         {"GAME.S", kGame},       {"OTHER.S", kOther},           {"FOLDER", "<folder>"},
         {"BLOCKED.S", kGame},    {"BLOCKED.S.txt", "<folder>"},  // AutoSave cannot write it
         {"BAD.S.txt", kEarlier},  // saved by an earlier, good reading
+        {kSlow, slowSource()},
     };
 }
 
@@ -88,7 +112,17 @@ std::string makeSourceThatFailsToRead(const TempDir& dir, std::string& whyNot) {
 constexpr const char* kStalled = "STALLED.S";
 
 struct Step {
-    enum Kind { Click, DropAndHandle, DropAndStart, Drop, Type, Close, RunLoop } kind;
+    enum Kind {
+        Click,
+        DropAndHandle,
+        DropAndStart,
+        DropAndStallItsSync,
+        ReleaseSync,
+        Drop,
+        Type,
+        Close,
+        RunLoop
+    } kind;
     int box = 0;
     // In the folder of dropped files; "BAD.S" as made above, STALLED.S on its share.
     std::vector<std::string> names;
@@ -104,6 +138,15 @@ Step dropAndHandle(std::vector<std::string> names) {
 // A drop, the loop's turn for it, and its read stalling: its decode is not waited for.
 Step dropAndStall(std::vector<std::string> names) {
     return {Step::DropAndStart, 0, std::move(names), {}};
+}
+// A drop, the loop's turn for it, and its save stalling in its wait for the storage (the
+// fault seam of files/): its decode is not waited for.
+Step dropAndStallItsSync(std::vector<std::string> names) {
+    return {Step::DropAndStallItsSync, 0, std::move(names), {}};
+}
+// The stalled wait for the storage goes on, and every decode's thread ends.
+Step releaseSync() {
+    return {Step::ReleaseSync, 0, {}, {}};
 }
 // A drop that waits in the queue.
 Step drop(std::vector<std::string> names) {
@@ -222,13 +265,67 @@ const MainLineCase kCases[] = {
      {click(kSave), dropAndStall({kStalled}), dropAndHandle({"OTHER.S"})},
      kOtherText,
      {{"OTHER.S.txt", asSaved(kOtherText)}}},
+    {"DropsQueuedBehindAStalledOneAreHandledInTheirOrder",
+     {click(kSave), dropAndStall({kStalled}), drop({"GAME.S"}), drop({"OTHER.S"}), requestClose(),
+      runLoop()},
+     kOtherText,
+     {{"GAME.S.txt", asSaved(kGameText)}, {"OTHER.S.txt", asSaved(kOtherText)}}},
+
+    // A save given up while its wait for the storage stalls, for a drop behind it, renames
+    // nothing when its wait ends at last: a newer drop's FILE.txt stays, and no other comes.
+    {"AGivenUpSaveWhoseCommitComesLastRenamesNothing",
+     {click(kSave), dropAndStallItsSync({"GAME.S"}), click(kLines), dropAndHandle({"GAME.S"}),
+      releaseSync()},
+     kGameNumbered,
+     {{"GAME.S.txt", asSaved(kGameNumbered)}}},
+    {"AGivenUpSaveSavesNothingWhenItsWaitEnds",
+     {click(kSave), dropAndStallItsSync({"GAME.S"}), dropAndHandle({"OTHER.S"}), releaseSync()},
+     kOtherText,
+     {{"OTHER.S.txt", asSaved(kOtherText)}}},
+
+    // A decode that moves is let finish, however long it takes: a drop or a close request
+    // behind it waits for it, its save included, as behind any drop.
+    {"ADropQueuedBehindAMovingDecodeWaitsForIt",
+     {click(kSave), drop({kSlow}), drop({"OTHER.S"}), requestClose(), runLoop()},
+     kOtherText,
+     {{"OTHER.S.txt", asSaved(kOtherText)}, {"SLOW.S.txt", kSlowSaved}}},
+    {"ACloseQueuedBehindAMovingSaveTakesEffectAfterIt",
+     {click(kSave), drop({kSlow}), requestClose(), runLoop()},
+     kSlowShown,
+     {{"SLOW.S.txt", kSlowSaved}}},
 };
+
+// Values as large as SLOW.S's text compared whole, without a diff that would print them.
+template <typename T>
+void expectSame(const T& got, const T& want, const char* what) {
+    std::ostringstream printed;
+    printed << testing::PrintToString(want);
+    if (printed.str().size() < 20000)
+        EXPECT_EQ(got, want) << what;
+    else
+        EXPECT_TRUE(got == want) << what << " differs from the row's";
+}
 
 bool stalls(const MainLineCase& c) {
     for (const Step& step : c.steps)
         for (const std::string& name : step.names)
             if (name == kStalled) return true;
     return false;
+}
+
+bool readsSlowly(const MainLineCase& c) {
+    for (const Step& step : c.steps)
+        for (const std::string& name : step.names)
+            if (name == kSlow) return true;
+    return false;
+}
+
+// Each read of SLOW.S takes its time.
+FileError slowReadsOfSlowSource(FileStep step, std::uint64_t, const std::string& path) {
+    const std::string name = std::filesystem::path(pathOf(path)).filename().string();
+    if (step == FileStep::Read && name == kSlow)
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    return {};
 }
 
 #ifndef _WIN32
@@ -249,11 +346,13 @@ class MainLine : public testing::TestWithParam<MainLineCase> {
                 writeFile(dir_.file(name), content);
         }
         expected_ = fixtureFolder();
-        for (const auto& [name, content] : GetParam().written) expected_[name] = content;
+        for (const auto& [name, content] : GetParam().written)
+            expected_[name] = withSlowText(content);
         for (const Step& step : GetParam().steps)
             for (const std::string& name : step.names)
                 if (name == "BAD.S") badSource_ = makeSourceThatFailsToRead(dir_, whyNot_);
         if (stalls(GetParam())) mountShare();
+        if (readsSlowly(GetParam())) installStepHook(slowReadsOfSlowSource);
         if (!whyNot_.empty()) GTEST_SKIP() << whyNot_;
         if (badSource_ == dir_.file("BAD.S")) expected_["BAD.S"] = listFolder(folder())["BAD.S"];
         driver.openWindow();
@@ -261,6 +360,8 @@ class MainLine : public testing::TestWithParam<MainLineCase> {
     void TearDown() override {
         if (whyNot_.empty()) mainLineDriver().closeWindow();
         clearEventQueue();
+        gates_.reset();
+        if (readsSlowly(GetParam())) installStepHook({});
         releaseShare();
     }
 
@@ -283,10 +384,8 @@ class MainLine : public testing::TestWithParam<MainLineCase> {
 #ifndef _WIN32
         if (!share_ || !share_->mounted()) return;
         writeFile(share_->outside("gate-open"), "");
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (giveUpDecodes() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        EXPECT_FALSE(giveUpDecodes()) << "a stalled decode did not end once released";
+        giveUpDecode();
+        EXPECT_TRUE(threadsEnd()) << "a stalled decode did not end once released";
         EXPECT_EQ(listFolder(share_->outside("back")), shareFolder());
         share_.reset();
 #endif
@@ -319,7 +418,16 @@ class MainLine : public testing::TestWithParam<MainLineCase> {
         return paths;
     }
 
+    // True once no decode's thread runs, within a generous time.
+    static bool threadsEnd() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (decodeThreadsRunning() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return !decodeThreadsRunning();
+    }
+
     TempDir dir_;
+    std::unique_ptr<StepGates> gates_;
     std::string badSource_, whyNot_;
     Listing expected_;
 #ifndef _WIN32
@@ -346,6 +454,18 @@ TEST_P(MainLine, ShowsAndSaves) {
                 handleFilesDropped();
                 ASSERT_TRUE(readStalled());
                 break;
+            case Step::DropAndStallItsSync:
+                gates_ = std::make_unique<StepGates>();
+                gates_->close(FileStep::Sync, 1);
+                ASSERT_TRUE(driver.dropFiles(pathsOf(step.names)));
+                ASSERT_EQ(awaitEvent(), EventKind::FilesDropped);
+                handleFilesDropped();
+                ASSERT_TRUE(gates_->waitUntilWaiting(FileStep::Sync, 1));
+                break;
+            case Step::ReleaseSync:
+                gates_.reset();  // opens the gate
+                ASSERT_TRUE(threadsEnd());
+                break;
             case Step::Drop:
                 ASSERT_TRUE(driver.dropFiles(pathsOf(step.names)));
                 break;
@@ -365,16 +485,18 @@ TEST_P(MainLine, ShowsAndSaves) {
             }
         }
     }
-    // The decodes shown by a close or a new drop still wake the loop: that shows nothing more.
-    driver.shownText();
+    // What the window still has for the loop (a decode's wake, a progress check) shows
+    // nothing more.
+    const std::string shown = driver.shownText();
     while (hasQueuedEvent()) {
-        EXPECT_EQ(takeQueuedEvent(), EventKind::DecodeDone);
-        showDecodedText();
+        const EventKind kind = takeQueuedEvent();
+        EXPECT_TRUE(kind == EventKind::DecodeDone || kind == EventKind::ProgressCheck);
+        handleEvent(kind);
     }
-    EXPECT_EQ(driver.shownText(), asShown(GetParam().shown));
-    EXPECT_EQ(listFolder(folder()), expected_);
+    EXPECT_FALSE(dropsPending());
+    expectSame(shown, asShown(withSlowText(GetParam().shown)), "SourceView's text");
+    expectSame(listFolder(folder()), expected_, "the folder of dropped files");
     EXPECT_TRUE(driver.windowShown());
-    EXPECT_FALSE(hasQueuedEvent());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MainLine, testing::ValuesIn(kCases),

@@ -2,7 +2,9 @@
 
 #include <QFile>
 #include <QTest>
+#include <QTextCursor>
 
+#include "app/qt/source_view.h"
 #include "tests/app/main_line_driver.h"
 #include "tests/qt/window_fixture.h"
 
@@ -41,7 +43,10 @@ class QtDriver final : public MainLineDriver {
     void requestClose() override { qt::findControl(layout::kMainWindow)->close(); }
     std::string shownText() override {
         while (qt::sourceViewFilling(*sourceView())) QApplication::processEvents();
-        return sourceView()->toPlainText().toLatin1().toStdString();
+        // As a user copies it: a line cut into blocks comes whole.
+        QTextCursor all(sourceView()->document());
+        all.select(QTextCursor::Document);
+        return qt::selectedLines(all).toLatin1().toStdString();
     }
     bool windowShown() override {
         const QWidget* window = qt::findControl(layout::kMainWindow);

@@ -115,6 +115,14 @@ TEST_F(SourceText, BytesShownThroughLatin1WithCrLfAsOneLineBreak) {
     EXPECT_EQ(sourceView()->document()->lineCount(), 4);
 }
 
+// A path in a line of the view (the cut view's notice) reads as the file's name does.
+TEST(PathAsViewText, SpellsTheNameAsTheUserSeesIt) {
+    EXPECT_EQ(toolkit::pathAsViewText("/home/Jos\xC3\xA9/Spiel \xC3\xBC 100%.s.txt"),
+              "/home/Jos\xE9/Spiel \xFC 100%.s.txt");
+    EXPECT_EQ(toolkit::pathAsViewText("/old/caf\xE9.s.txt"), "/old/caf\xE9.s.txt");  // not UTF-8
+    EXPECT_EQ(toolkit::pathAsViewText("/\xE6\x97\xA5.s.txt"), "/?.s.txt");           // past Latin-1
+}
+
 TEST_F(SourceText, LongTextShownWholeAndUnwrapped) {
     // 5000 lines of 98 characters and one as long as lines are shown whole: over 500 000
     // characters.

@@ -300,6 +300,15 @@ std::string longText(int lines, int width) {
     return text;
 }
 
+// A path in a line of the view (the cut view's notice) reads as the file's name does: the
+// program's UTF-8 in the ANSI code page of the rich edit.
+TEST(PathAsViewText, SpellsTheNameAsTheUserSeesIt) {
+    if (GetACP() != 1252) GTEST_SKIP() << "the cases are written for code page 1252";
+    EXPECT_EQ(toolkit::pathAsViewText("C:\\Users\\Jos\xC3\xA9\\caf\xC3\xA9.s.txt"),
+              "C:\\Users\\Jos\xE9\\caf\xE9.s.txt");
+    EXPECT_EQ(toolkit::pathAsViewText("C:\\\xE6\x97\xA5.s.txt"), "C:\\?.s.txt");
+}
+
 TEST_F(WindowTest, SetSourceTextShowsTheStartOfTheNewText) {
     HWND view = control(2);
     // Wide and tall enough to scroll both ways; lines are never wrapped.

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/qt/uri_list.h"
+#include "app/uri_list.h"
 
 namespace z80::drop {
 namespace {

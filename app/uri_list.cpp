@@ -1,4 +1,4 @@
-#include "app/qt/uri_list.h"
+#include "app/uri_list.h"
 
 #include "app/drop_rules.h"
 
