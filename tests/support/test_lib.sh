@@ -132,11 +132,12 @@ drag_press() {  # drag_press DRAG_SOURCE DRAG_SOURCE_ARGS...
 }
 # Moves the dragged pointer to X Y and waits until the target has answered there: a drop
 # target answers each position it is sent (30 s at most, and then drops anyway, saying so).
+answers_more_than() { [ "$(grep -c '^status' "$work/drag.out")" -gt "$1" ]; }
 drag_answered_over() {  # drag_answered_over X Y
   local before
   before=$(grep -c '^status' "$work/drag.out")
   xdotool mousemove "$1" "$2"
-  waitfor 30 eval '[ "$(grep -c "^status" "$work/drag.out")" -gt '"$before"' ]' ||
+  waitfor 30 answers_more_than "$before" ||
     echo "drag: no answer from the target at $1,$2 within 30 s" >&2
   [ -z "${DRAG_PAUSE:-}" ] || sleep "$DRAG_PAUSE"
 }
@@ -162,10 +163,11 @@ check_close_request() {  # WINDOW_ID PID [SECONDS]
 }
 request_close() {  # request_close WINDOW_ID
   xdotool windowactivate --sync "$1" 2>/dev/null
-  waitfor 30 eval '[ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]' ||
+  waitfor 30 window_active "$1" ||
     echo "the window manager did not make the window active within 30 s" >&2
   xdotool key alt+F4
 }
+window_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
 
 # The program (a child of this shell) ends within SECONDS, with exit code 0.
 check_ended() {  # NAME PID SECONDS
