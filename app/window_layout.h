@@ -30,7 +30,8 @@ constexpr const char* kSourceViewName = "Decoded text; drop a file here";
 // The longest row SourceView lays out: a line longer than this runs on in rows of this many
 // characters. Unwrapped, a row costs both toolkits' text layout time that grows faster than
 // its length (Qt shapes it whole, Wine's rich edit draws it in time that grows with its
-// square); the text itself stays as it is, and copying gives the line whole.
+// square); the text itself stays as it is, and copying gives the line whole. (The one-line
+// cases of `build/linux/bench/qt/window_bench` and `bench/win32/window_bench.sh` show it.)
 constexpr int kRowChars = 1024;
 
 struct Point {

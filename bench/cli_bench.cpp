@@ -17,14 +17,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "bench/measures.h"
 #include "bench/source_generator.h"
-#include "decode/record_kernel.h"
 
 extern char** environ;
 
@@ -102,15 +101,12 @@ void writeBytes(const fs::path& path, const std::string& bytes, int times = 1) {
 double copyRate = 0;
 void measureCopyRate() {
     constexpr std::size_t kSize = 64u << 20;
-    constexpr std::size_t kBlock = z80::kSourceBlockSize;
     std::vector<char> from(kSize, 'x');
     std::vector<char> to(1u << 20);
     double best = 1e9;
     for (int pass = 0; pass < 5; ++pass) {
         const auto start = std::chrono::steady_clock::now();
-        for (std::size_t at = 0; at < kSize; at += kBlock)
-            std::memcpy(to.data() + at % to.size(), from.data() + at, kBlock);
-        asm volatile("" : : "r"(to.data()) : "memory");
+        z80::bench::copyInSourceBlocks(from.data(), kSize, to.data(), to.size());
         best = std::min(
             best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }

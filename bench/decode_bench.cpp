@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 
+#include "bench/measures.h"
 #include "bench/memory_decode.h"
 #include "bench/source_generator.h"
 #include "decode/kernel_table.h"
@@ -82,10 +83,7 @@ void BM_Baseline(benchmark::State& state) {
 void BM_CopyBlocks(benchmark::State& state) {
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        for (std::size_t at = 0; at < kSourceSize; at += z80::kSourceBlockSize)
-            std::memcpy(outputBuffer + at % kOutputSize, sourceBytes[kDense] + at,
-                        z80::kSourceBlockSize);
-        benchmark::ClobberMemory();
+        z80::bench::copyInSourceBlocks(sourceBytes[kDense], kSourceSize, outputBuffer, kOutputSize);
         bestCopySeconds = std::min(bestCopySeconds, secondsSince(start));
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kSourceSize));
@@ -192,20 +190,12 @@ void reportPaths() {
         copy, rate(bestBaselineSeconds), rate(bestBaselineSeconds) / copy);
 }
 
-long peakResidentKiB() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-    return -1;
-}
-
 // Peak memory of one decode: the high-water mark is reset just before it.
 void reportPeakMemory() {
     std::ofstream("/proc/self/clear_refs") << "5";
-    const long before = peakResidentKiB();
+    const long before = z80::bench::peakResidentKiB();
     const z80::SourceFileResult result = z80::decodeSourceFile(sourcePath, false);
-    const double peakMiB = static_cast<double>(peakResidentKiB()) / 1024.0;
+    const double peakMiB = static_cast<double>(z80::bench::peakResidentKiB()) / 1024.0;
     const double textMiB = static_cast<double>(result.decoded.text.size()) / (1 << 20);
     std::printf(
         "peak memory while decoding: %.1f MiB (resident before: %.1f MiB); "

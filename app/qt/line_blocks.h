@@ -15,7 +15,7 @@
 // the line at as at a block's end), up to kBlockChars characters; a line longer than that
 // is cut into blocks of kBlockChars characters, each block after the first marked as going
 // on the line before it. Taking in a block and showing it thus cost about the same, whatever
-// the lines.
+// the lines. (Figures from `xvfb-run -a build/linux/bench/qt/window_bench`.)
 
 namespace z80::qt {
 

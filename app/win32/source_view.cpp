@@ -6,6 +6,7 @@
 #include <uxtheme.h>
 #include <vssym32.h>
 
+#include <cstring>
 #include <utility>
 
 #include "app/win32/file_drop_target.h"
@@ -19,13 +20,25 @@ constexpr DWORD kStyle = WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | WS_TA
                          ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_NOHIDESEL |
                          ES_WANTRETURN;
 
+// The rich edit libraries, the first that loads serving, and the classes each registers:
+// this program makes the ANSI one; the older library has one class for both.
+struct RichEditLibrary {
+    const wchar_t* file;
+    const char* ansiClass;
+    const char* wideClass;
+};
+constexpr RichEditLibrary kRichEditLibraries[] = {
+    {L"RICHED20.DLL", "RichEdit20A", "RichEdit20W"},
+    {L"RICHED32.DLL", "RichEdit", "RichEdit"},
+};
+
 const char* className = "";
 
 // The library is loaded once per process, when the first control is made, and stays.
 const char* loadRichEditLibrary() {
     static const char* const loaded = [] {
-        if (LoadLibraryW(L"RICHED20.DLL") != nullptr) return "RichEdit20A";
-        if (LoadLibraryW(L"RICHED32.DLL") != nullptr) return "RichEdit";
+        for (const RichEditLibrary& library : kRichEditLibraries)
+            if (LoadLibraryW(library.file) != nullptr) return library.ansiClass;
         return "";
     }();
     return loaded;
@@ -118,6 +131,13 @@ void setRowWidth(HWND view) {
 
 bool visualStylesOn() {
     return IsThemeActive() && IsAppThemed() && commonControlsVersion6();
+}
+
+bool isRichEditClass(const char* name) {
+    for (const RichEditLibrary& library : kRichEditLibraries)
+        if (std::strcmp(name, library.ansiClass) == 0 || std::strcmp(name, library.wideClass) == 0)
+            return true;
+    return false;
 }
 
 HWND createSourceView(HWND parent, int id, RECT bounds) {

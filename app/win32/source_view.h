@@ -17,6 +17,9 @@ HWND createSourceView(HWND parent, int id, RECT bounds);
 // before the first control is created or when neither library loads.
 const char* sourceViewClassName();
 
+// Whether name is the class of a rich edit control of either library, ANSI or wide.
+bool isRichEditClass(const char* name);
+
 // Replaces the whole text; the view then shows the start of it, fully left, with the
 // caret at its beginning. A view that held text is replaced by a new control, in its
 // place and with its settings; the view now in use comes back. Beyond its first piece

@@ -13,7 +13,8 @@ namespace {
 // twice the time the event loop took since the step before if that is longer (drawing the
 // view takes longer as the text grows: 200 ms for a million lines), but no longer than
 // kLongestStepSeconds: most of the time goes on the fill, and the window still answers
-// within a few tenths of a second.
+// within a few tenths of a second. (`bench/win32/window_bench.sh` times the fill and the
+// window's answers.)
 constexpr std::size_t kPieceBytes = 16 * 1024;
 constexpr double kStepSeconds = 0.15;
 constexpr double kLongestStepSeconds = 0.5;

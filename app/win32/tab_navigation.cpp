@@ -1,11 +1,11 @@
 #include "app/win32/tab_navigation.h"
 
-#include <cstring>
 #include <vector>
 
 #include <richedit.h>
 
 #include "app/focus_order.h"
+#include "app/win32/source_view.h"
 
 namespace z80::win32 {
 namespace {
@@ -24,11 +24,8 @@ std::vector<HWND> tabStops(HWND window) {
 bool isEditableRichEdit(HWND control) {
     char name[32] = {};
     GetClassNameA(control, name, sizeof name);
-    const bool richEdit = std::strcmp(name, "RichEdit20A") == 0 ||
-                          std::strcmp(name, "RichEdit20W") == 0 ||
-                          std::strcmp(name, "RichEdit") == 0;
     const auto style = static_cast<DWORD>(GetWindowLongPtrW(control, GWL_STYLE));
-    return richEdit && (style & ES_READONLY) == 0;
+    return isRichEditClass(name) && (style & ES_READONLY) == 0;
 }
 
 bool keyDown(int key) {

@@ -33,6 +33,7 @@
 #include "app/qt/source_view_fill.h"
 #include "app/toolkit.h"
 #include "app/window_layout.h"
+#include "bench/measures.h"
 #include "bench/source_generator.h"
 #include "decode/source_decoder.h"
 #include "decode/token_table.h"
@@ -225,14 +226,7 @@ void benchWindowStart(const char* self, int runs) {
 
 // The process's peak resident memory so far, in MB.
 long peakMegabytes() {
-    FILE* status = std::fopen("/proc/self/status", "r");
-    if (status == nullptr) return -1;
-    char line[256];
-    long kilobytes = -1;
-    while (std::fgets(line, sizeof line, status) != nullptr)
-        if (std::sscanf(line, "VmHWM: %ld kB", &kilobytes) == 1) break;
-    std::fclose(status);
-    return kilobytes / 1024;
+    return z80::bench::peakResidentKiB() / 1024;
 }
 
 // The child's side of one huge drop: the main line as the program runs it, AutoSave

@@ -61,24 +61,44 @@ TEST(TokenTable, MatchesTheVocabulary) {
     }
 }
 
-TEST(TokenTable, RangesFollowTheirRule) {
+// Every byte below 20 hex as the vocabulary writes it out: its code in upper-case hex with
+// no leading zero, but for the line feed, which stands for a tab.
+TEST(TokenTable, ControlBytesShowTheirCode) {
+    const char* const expected[0x20] = {
+        "[#0]",  "[#1]",  "[#2]",  "[#3]",  "[#4]",  "[#5]",  "[#6]",  "[#7]",
+        "[#8]",  "[#9]",  "\t",    "[#B]",  "[#C]",  "[#D]",  "[#E]",  "[#F]",
+        "[#10]", "[#11]", "[#12]", "[#13]", "[#14]", "[#15]", "[#16]", "[#17]",
+        "[#18]", "[#19]", "[#1A]", "[#1B]", "[#1C]", "[#1D]", "[#1E]", "[#1F]",
+    };
     const TokenTable& table = buildTokenTable();
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    for (unsigned i = 1; i < 0x20; ++i) {
-        if (i == 0x0A) continue;
-        std::string expected = "[#";
-        if (i >= 16) expected += kHex[i >> 4];
-        expected += kHex[i & 15];
-        expected += "]";
-        EXPECT_EQ(table[i], expected) << i;
-    }
-    for (unsigned i = 0x20; i < 0x80; ++i) EXPECT_EQ(table[i], byteString(i)) << i;
-    for (unsigned i = 0xE6; i < 0x100; ++i) EXPECT_EQ(table[i], byteString(i)) << i;
-    for (unsigned i = 0x80; i <= 0xE5; ++i) {
+    for (unsigned i = 0; i < 0x20; ++i) EXPECT_EQ(table[i], expected[i]) << i;
+}
+
+// Bytes 20 to 7F (the delete character included) and E6 to FF stand for themselves.
+TEST(TokenTable, OtherBytesStandForThemselves) {
+    static constexpr char kPrintable[] =
+        " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`"
+        "abcdefghijklmnopqrstuvwxyz{|}~\x7F";
+    static constexpr char kAboveTheTokens[] =
+        "\xE6\xE7\xE8\xE9\xEA\xEB\xEC\xED\xEE\xEF"
+        "\xF0\xF1\xF2\xF3\xF4\xF5\xF6\xF7\xF8\xF9\xFA\xFB\xFC\xFD\xFE\xFF";
+    static_assert(sizeof kPrintable - 1 == 0x80 - 0x20);
+    static_assert(sizeof kAboveTheTokens - 1 == 0x100 - 0xE6);
+    const TokenTable& table = buildTokenTable();
+    for (unsigned k = 0; k < sizeof kPrintable - 1; ++k)
+        EXPECT_EQ(table[0x20 + k], std::string(1, kPrintable[k])) << 0x20 + k;
+    for (unsigned k = 0; k < sizeof kAboveTheTokens - 1; ++k)
+        EXPECT_EQ(table[0xE6 + k], std::string(1, kAboveTheTokens[k])) << 0xE6 + k;
+}
+
+// Every entry is one to seven characters; a token's text never begins with a blank.
+TEST(TokenTable, EntriesAreOneToSevenCharacters) {
+    const TokenTable& table = buildTokenTable();
+    for (unsigned i = 0; i < 0x100; ++i) {
         EXPECT_GE(table[i].size(), 1u) << i;
         EXPECT_LE(table[i].size(), 7u) << i;
-        EXPECT_NE(table[i].front(), ' ') << i;
     }
+    for (unsigned i = 0x80; i <= 0xE5; ++i) EXPECT_NE(table[i].front(), ' ') << i;
 }
 
 // The full token list in order, so a shifted or swapped entry anywhere is caught.

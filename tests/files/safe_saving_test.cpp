@@ -4,19 +4,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "files/decoded_text_file.h"
 #include "files/file_replacement.h"
 #include "tests/support/folder_listing.h"
 #include "tests/support/test_files.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -26,17 +30,64 @@
 namespace z80 {
 namespace {
 
-#ifndef _WIN32
-
 const std::string kText = "A\tLD \r\n";
 const std::string kSaved = kText + "\r\n";
-const std::string kSource = test::SourceBuilder().line(1, {0x80, 0x0A, 0xB3}).end().bytes();
 
 using test::Listing;
 
 Listing listFolder(const test::TempDir& dir) {
     return test::listFolder(dir.file(""));
 }
+
+// The code each system gives for the name taken meanwhile, and the steps that may meet it.
+struct MadeMeanwhileRow {
+    int code;
+    std::vector<FileOperation> steps;
+};
+
+#ifdef _WIN32
+// The new file has a name of its own from the start; the rename that would replace nothing
+// finds the other program's file.
+const MadeMeanwhileRow kMadeMeanwhile = {ERROR_ALREADY_EXISTS, {FileOperation::Rename}};
+#else
+// Named by a link where the new file has no name yet, else by a rename that replaces
+// nothing: either way the step that the other program's file refused.
+const MadeMeanwhileRow kMadeMeanwhile = {EEXIST, {FileOperation::Link, FileOperation::Rename}};
+#endif
+
+// While it is written, a new FILE.txt is nowhere to be seen (where the system can make
+// unnamed files) or under a name of its own; and FILE.txt made by someone else meanwhile
+// is theirs: it is not replaced.
+TEST(SafeSaving, FileTxtMadeMeanwhileIsNotReplaced) {
+    test::TempDir dir;
+    const std::string target = dir.file("NEW.S.txt");
+    FileError error;
+    FileReplacement output =
+        FileReplacement::begin(target, FileReplacement::Durability::Ordinary, error);
+    ASSERT_TRUE(output.isOpen()) << textOf(error);
+    ASSERT_TRUE(output.write(kSaved.data(), kSaved.size(), error)) << textOf(error);
+    const Listing whileWritten = listFolder(dir);
+#ifdef O_TMPFILE
+    // An unnamed file is only linked into place through /proc, which a chroot may lack:
+    // without it the new file has a name of its own.
+    if (::access("/proc/self/fd", F_OK) == 0) {
+        EXPECT_EQ(whileWritten, Listing{});
+    }
+#endif
+    EXPECT_EQ(whileWritten.count("NEW.S.txt"), 0u);
+    test::writeFile(target, "theirs");
+    EXPECT_FALSE(output.commit(error));
+    EXPECT_EQ(error.kind, FileErrorKind::MadeMeanwhile);
+    EXPECT_EQ(error.code, kMadeMeanwhile.code);
+    EXPECT_NE(std::find(kMadeMeanwhile.steps.begin(), kMadeMeanwhile.steps.end(), error.operation),
+              kMadeMeanwhile.steps.end())
+        << testing::PrintToString(error);
+    EXPECT_EQ(listFolder(dir), (Listing{{"NEW.S.txt", "theirs"}}));
+}
+
+#ifndef _WIN32
+
+const std::string kSource = test::SourceBuilder().line(1, {0x80, 0x0A, 0xB3}).end().bytes();
 
 struct SaveCase {
     const char* name;
@@ -122,36 +173,6 @@ TEST(SafeSaving, NothingButFileTxtEverChanges) {
         }
         EXPECT_EQ(listFolder(dir), c.after);
     }
-}
-
-// While it is written, a new FILE.txt is nowhere to be seen (where the system can make
-// unnamed files) or under a name of its own; and FILE.txt made by someone else meanwhile
-// is theirs: it is not replaced.
-TEST(SafeSaving, FileTxtMadeMeanwhileIsNotReplaced) {
-    test::TempDir dir;
-    const std::string target = dir.file("NEW.S.txt");
-    FileError error;
-    FileReplacement output =
-        FileReplacement::begin(target, FileReplacement::Durability::Ordinary, error);
-    ASSERT_TRUE(output.isOpen()) << textOf(error);
-    ASSERT_TRUE(output.write(kSaved.data(), kSaved.size(), error)) << textOf(error);
-    const Listing whileWritten = listFolder(dir);
-#ifdef O_TMPFILE
-    // An unnamed file is only linked into place through /proc, which a chroot may lack:
-    // without it the new file has a name of its own.
-    if (::access("/proc/self/fd", F_OK) == 0) {
-        EXPECT_EQ(whileWritten, Listing{});
-    }
-#endif
-    EXPECT_EQ(whileWritten.count("NEW.S.txt"), 0u);
-    test::writeFile(target, "theirs");
-    EXPECT_FALSE(output.commit(error));
-    // Named by a link where the new file has no name yet, else by a rename that replaces
-    // nothing: either way the step that the other program's file refused.
-    EXPECT_EQ(error.kind, FileErrorKind::MadeMeanwhile);
-    EXPECT_EQ(error.code, EEXIST);
-    EXPECT_TRUE(error.operation == FileOperation::Link || error.operation == FileOperation::Rename);
-    EXPECT_EQ(listFolder(dir), (Listing{{"NEW.S.txt", "theirs"}}));
 }
 
 TEST(SafeSaving, ReplacedFileKeepsItsModeNewFileGetsTheDefaults) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Packs the Debian packages from the build folder, z80recode (the window) and z80recode-cli
 # (the converter alone), and has lintian check them: no errors and no warnings (info notes
-# are printed; README's packaging notes say why each is left).
+# are printed; docs/releasing.md says why each is left).
 # usage: deb_lint_test.sh BUILD_DIR [DPKG_SHLIBDEPS]   (a cross build's, cmake/arm64-shlibdeps.sh)
 set -u
 build=$1 shlibdeps=${2:-dpkg-shlibdeps}

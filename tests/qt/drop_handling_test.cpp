@@ -1,10 +1,14 @@
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "app/main_line.h"
 #include "tests/app/main_line_driver.h"
 #include "tests/qt/window_fixture.h"
+#include "tests/support/several_items.h"
 #include "tests/support/test_files.h"
 
 namespace z80::test {
@@ -35,48 +39,72 @@ TEST_F(DropHandling, NameThatIsNotUtf8IsDecodedAndSavedBesideItself) {
     EXPECT_EQ(readFile(name + ".txt"), kText + "\r\n");
 }
 
-// Several items dropped at once, listed as drag sources list them: the first, a local
-// file, is decoded and saved whatever follows it; a first item that names no local file is
-// refused at the drop and changes nothing.
+// A URL list for the items of a row (tests/support/several_items.h), each item one line
+// ended by lineEnd; none for an item a URL list cannot carry.
+std::optional<std::string> uriListOf(const std::vector<DropItem>& items, const TempDir& dir,
+                                     const std::string& game, const char* lineEnd) {
+    std::string list;
+    for (const DropItem item : items) {
+        switch (item) {
+            case DropItem::TheFile:
+                list += "file://" + game;
+                break;
+            case DropItem::OtherMachinesFile:
+                list += "file://elsewhere.invalid/B.S";
+                break;
+            case DropItem::OtherScheme:
+                list += "smb://server/x.S";
+                break;
+            case DropItem::RemoteUrl:
+                list += "https://example.org/B.S";
+                break;
+            case DropItem::NameWithLineFeed:
+                list += "file://" + dir.file("A%0AB.S");
+                break;
+            case DropItem::LineFeedThenTheFile:
+                list += "file://" + dir.file("A%0A") + game;
+                break;
+            case DropItem::Folder:
+                list += "file://" + dir.path().string();
+                break;
+            case DropItem::Missing:
+                list += "file:///nowhere/X.S";
+                break;
+            case DropItem::CutOff:
+                return std::nullopt;  // every line of a list is whole
+        }
+        list += lineEnd;
+    }
+    return list;
+}
+
+// Several items dropped at once, listed as drag sources list them, with either line end.
 TEST_F(DropHandling, SeveralItemsDecodeTheFirstLocalFileWhateverFollowsIt) {
     TempDir dir;
     const std::string game = dir.file("GAME.S");
     writeFile(game, kSource);
-    const std::string url = "file://" + game;
     QTest::mouseClick(box(layout::kAutoSaveBox), Qt::LeftButton);
-    struct Case {
-        const char* what;
-        std::string list;
-        bool decoded;
-    };
-    const Case cases[] = {
-        {"then another scheme", url + "\r\nsmb://server/x.S\r\n", true},
-        {"then a name holding a line feed", url + "\r\nfile://" + dir.file("A%0AB.S"), true},
-        {"then a remote URL and a local file", url + "\nhttps://example.org/B.S\nfile:///B.S",
-         true},
-        {"then another machine's file", url + "\r\nfile://elsewhere.invalid/B.S", true},
-        {"then a folder and a missing file",
-         url + "\r\nfile://" + dir.path().string() + "\r\nfile:///nowhere/X.S", true},
-        {"another scheme first", "smb://server/x.S\r\n" + url, false},
-        {"a name holding a line feed first", "file://" + dir.file("A%0A") + game, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::filesystem::remove(game + ".txt");
-        toolkit::setSourceText("kept\r\n");
-        const auto data = uriListData(c.list);
-        EXPECT_EQ(dropOn(viewport(), *data), c.decoded);
-        if (c.decoded) {
-            ASSERT_EQ(awaitEvent(), EventKind::FilesDropped);
-            handleFilesDropped();
-            ASSERT_TRUE(showWhenDecoded());
-        }
-        EXPECT_FALSE(hasQueuedEvent());
-        EXPECT_EQ(sourceView()->toPlainText(),
-                  c.decoded ? QStringLiteral("A\tLD \nCP (HL)\n") : QStringLiteral("kept\n"));
-        EXPECT_EQ(fileExists(game + ".txt"), c.decoded);
-        if (c.decoded) {
-            EXPECT_EQ(readFile(game + ".txt"), kText + "\r\n");
+    for (const SeveralItemsRow& row : severalItemsRows()) {
+        for (const char* lineEnd : {"\r\n", "\n"}) {
+            const std::optional<std::string> list = uriListOf(row.items, dir, game, lineEnd);
+            if (!list) continue;
+            SCOPED_TRACE(std::string(row.what) + (lineEnd[0] == '\r' ? ", CR LF" : ", LF"));
+            std::filesystem::remove(game + ".txt");
+            toolkit::setSourceText("kept\r\n");
+            const auto data = uriListData(*list);
+            EXPECT_EQ(dropOn(viewport(), *data), row.decoded);
+            if (row.decoded) {
+                ASSERT_EQ(awaitEvent(), EventKind::FilesDropped);
+                handleFilesDropped();
+                ASSERT_TRUE(showWhenDecoded());
+            }
+            EXPECT_FALSE(hasQueuedEvent());
+            EXPECT_EQ(sourceView()->toPlainText(),
+                      row.decoded ? QStringLiteral("A\tLD \nCP (HL)\n") : QStringLiteral("kept\n"));
+            EXPECT_EQ(fileExists(game + ".txt"), row.decoded);
+            if (row.decoded) {
+                EXPECT_EQ(readFile(game + ".txt"), kText + "\r\n");
+            }
         }
     }
 }

@@ -7,6 +7,7 @@
 
 #include <ole2.h>
 
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "app/win32/file_drop_target.h"
 #include "files/wide_text_win32.h"
 #include "tests/app/main_line_driver.h"
+#include "tests/support/several_items.h"
 #include "tests/support/test_files.h"
 #include "tests/win32/drop_blocks.h"
 #include "tests/win32/window_fixture.h"
@@ -178,40 +180,67 @@ TEST_F(DropHandlingTest, AMalformedBlockIsAnEmptyListAndChangesNothing) {
     EXPECT_FALSE(test::fileExists(path + ".txt"));
 }
 
-// Several items dropped at once: the first is decoded and saved whatever follows it; a
-// first path the dropped-file list cannot carry (a line feed, which Wine hands over from a
-// Linux name) changes nothing.
+// A CF_HDROP block for the items of a row (tests/support/several_items.h); none for an
+// item the block cannot carry. A line feed in a name is what Wine hands over from a Linux
+// name as it is.
+std::optional<std::string> dropBlockOf(const std::vector<test::DropItem>& items,
+                                       const std::wstring& game, const std::wstring& folder) {
+    using test::DropItem;
+    std::vector<std::wstring> paths;
+    bool cutOff = false;
+    for (const DropItem item : items) {
+        switch (item) {
+            case DropItem::TheFile:
+                paths.push_back(game);
+                break;
+            case DropItem::OtherMachinesFile:
+                paths.push_back(L"\\\\server\\share\\x.S");
+                break;
+            case DropItem::NameWithLineFeed:
+                paths.push_back(L"Z:\\a\nZ:\\b.S");
+                break;
+            case DropItem::LineFeedThenTheFile:
+                paths.push_back(L"Z:\\a\n" + game);
+                break;
+            case DropItem::Folder:
+                paths.push_back(folder);
+                break;
+            case DropItem::Missing:
+                paths.push_back(L"C:\\nowhere\\X.S");
+                break;
+            case DropItem::CutOff:
+                paths.push_back(L"C:\\B.S");
+                cutOff = true;
+                break;
+            case DropItem::OtherScheme:
+            case DropItem::RemoteUrl:
+                return std::nullopt;  // the block holds paths only
+        }
+    }
+    std::string block = test::wideDropBlock(paths);
+    // The block ends inside the last path: the NULs that end it and the list are gone.
+    if (cutOff) block.resize(block.size() - 2 * sizeof(wchar_t));
+    return block;
+}
+
 TEST_F(DropHandlingTest, SeveralItemsDecodeTheFirstWhateverFollowsIt) {
     tick(4);
     const std::string path = dir.file("GAME.S");
     test::writeFile(path, source);
-    const std::wstring game = win32::toWide(path);
     const std::string folder = dir.file("FOLDER");
     ASSERT_TRUE(CreateDirectoryW(win32::toWide(folder).c_str(), nullptr));
-    std::string cut = test::wideDropBlock({game, L"C:\\B.S"});
-    cut.resize(cut.size() - 2 * sizeof(wchar_t));
-    struct SeveralCase {
-        const char* name;
-        std::string block;
-        bool decoded;
-    };
-    const SeveralCase cases[] = {
-        {"then a share's file", test::wideDropBlock({game, L"\\\\server\\share\\x.S"}), true},
-        {"then a name holding a line feed", test::wideDropBlock({game, L"Z:\\a\nZ:\\b.S"}), true},
-        {"then a folder and a missing file",
-         test::wideDropBlock({game, win32::toWide(folder), L"C:\\nowhere\\X.S"}), true},
-        {"then a path cut off by the block's end", cut, true},
-        {"a line feed in the first path", test::wideDropBlock({L"Z:\\a\n" + game}), false},
-    };
-    for (const SeveralCase& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const test::SeveralItemsRow& row : test::severalItemsRows()) {
+        const std::optional<std::string> block =
+            dropBlockOf(row.items, win32::toWide(path), win32::toWide(folder));
+        if (!block) continue;
+        SCOPED_TRACE(row.what);
         DeleteFileW(win32::toWide(path + ".txt").c_str());
         toolkit::setSourceText("kept\r\n");
         handleMessages();
-        drop(c.block);
+        drop(*block);
         handleOneDrop();
-        EXPECT_EQ(viewText(), c.decoded ? "A\tLD \r\n" : "kept\r\n");
-        EXPECT_EQ(test::fileExists(path + ".txt"), c.decoded);
+        EXPECT_EQ(viewText(), row.decoded ? "A\tLD \r\n" : "kept\r\n");
+        EXPECT_EQ(test::fileExists(path + ".txt"), row.decoded);
         EXPECT_FALSE(hasQueuedEvent());
     }
 }

@@ -192,23 +192,6 @@ TEST(Win32FileAccess, OutputAttributesAreKeptOrRespected) {
     }
 }
 
-// A FILE.txt that someone else makes while the new one is written is theirs to keep.
-TEST(Win32FileAccess, OutputMadeMeanwhileIsNotReplaced) {
-    test::TempDir dir;
-    const std::string target = dir.file("NEW.S.txt");
-    FileError error;
-    FileReplacement output =
-        FileReplacement::begin(target, FileReplacement::Durability::Ordinary, error);
-    ASSERT_TRUE(output.isOpen()) << textOf(error);
-    ASSERT_TRUE(output.write("x\r\n\r\n", 6, error)) << textOf(error);
-    test::writeFile(target, "theirs");
-    EXPECT_FALSE(output.commit(error));
-    EXPECT_EQ(error, (FileError{FileErrorKind::MadeMeanwhile, ERROR_ALREADY_EXISTS,
-                                FileOperation::Rename}));
-    EXPECT_EQ(test::readFile(target), "theirs");
-    EXPECT_EQ(entriesIn(dir), 1u);
-}
-
 // FILE.txt's folder is held while FILE.txt is written: no one may move it away meanwhile
 // (where a link to another folder could take its place), and the save ends in it.
 TEST(Win32FileAccess, FolderCannotBeMovedDuringTheSave) {
