@@ -53,11 +53,11 @@ for c in "INCBIN" "SPARSE -n"; do
   source_file=$work/$name.S
   [ -n "$options" ] && xdotool mousemove $((x + 40)) $((y + 7)) click 1  # line numbers
   check "$name: drag answered copy" same "$(drag "$drag_source" $view_x $view_y --files "$source_file")" copy
-  check "$name: FILE.txt saved" waitfor 150 test -e "$source_file.txt"
+  check "$name: FILE.txt saved" waitfor 600 test -e "$source_file.txt"
   check "$name: still running" kill -0 "$app_pid"
   check "$name: FILE.txt as the converter's" saved_as_converter "$source_file" $options
   [ "$clipboard_text" = - ] || check "$name: the view shows the first part and says so" \
-    waitfor 60 shows_first_part_of "$source_file" $options
+    waitfor 300 shows_first_part_of "$source_file" $options
   check "$name: memory within the bound" within_bound
   rm -f "$source_file.txt"
 done

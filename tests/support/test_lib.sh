@@ -41,10 +41,10 @@ listing() {  # listing FOLDER
   done < <(cd "$1" && LC_ALL=C ls -A)
 }
 gone() { ! kill -0 "$1" 2>/dev/null; }
-waitfor() {  # waitfor SECONDS CONDITION...: polls every 0.1 s
-  local tries=$(($1 * 10)); shift
+waitfor() {  # waitfor SECONDS CONDITION...: polls every 0.1 s, until SECONDS have passed
+  local until=$((${EPOCHREALTIME//[.,]/} + $1 * 1000000)); shift
   until "$@"; do
-    tries=$((tries - 1)); [ "$tries" -gt 0 ] || return 1
+    [ "${EPOCHREALTIME//[.,]/}" -lt "$until" ] || return 1
     sleep 0.1
   done
 }
