@@ -65,7 +65,7 @@ done
 # The window answers a later drop, which replaces the text.
 check "later drop answered copy" same "$(drag "$drag_source" $view_x $view_y --files "$work/BORDER.S")" copy
 check "later drop saved" waitfor 60 test -e "$work/BORDER.S.txt"
-[ "$clipboard_text" = - ] || check "later drop shown" waitfor 60 eval 'copy_view $view_x $view_y && sed "s/^[0-9]* //" "$work/copied" | cmp -s - "$work/border.shown"'
+[ "$clipboard_text" = - ] || check "later drop shown" waitfor 120 eval 'copy_view $view_x $view_y && sed "s/^[0-9]* //" "$work/copied" | cmp -s - "$work/border.shown"'
 check "memory within the bound at the end" within_bound
 check_close_request "$wid" "$app_pid"
 

@@ -44,7 +44,7 @@ check "stalled: its save in flight" waitfor 20 in_flight "$share/back"
 check "second drop answered copy" same "$(drag "$drag_source" $view_x $view_y --files "$work/BORDER.S")" copy
 check "second drop saved" waitfor 60 test -e "$work/BORDER.S.txt"
 check "second drop saved whole" cmp -s "$work/BORDER.S.txt" "$work/border.saved"
-[ "$clipboard_text" = - ] || check "second drop shown" waitfor 60 shown_is "$work/border.shown"
+[ "$clipboard_text" = - ] || check "second drop shown" waitfor 120 shown_is "$work/border.shown"
 
 # The stalled file dropped again, and the window closed while its read waits: the program
 # ends at once, leaving the share as it was. Only the reads stay, held by the kernel until

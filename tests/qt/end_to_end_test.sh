@@ -63,7 +63,7 @@ check "Latin-1 name: FILE.txt saved" waitfor 30 test -e "$odd.txt"
 check "Latin-1 name: FILE.txt bytes" same "$(hex "$odd.txt")" "$(hex <(printf '5 CAFE\tLD A,1\r\n\r\n'))"
 # What the view shows, copied from it as a user would.
 printf '5 CAFE\tLD A,1\n' > "$work/cafe.shown"
-check "Latin-1 name: its text shown" waitfor 30 copied_is $view_x $view_y "$work/cafe.shown"
+check "Latin-1 name: its text shown" waitfor 120 copied_is $view_x $view_y "$work/cafe.shown"
 
 # Refused: dragged text, a source that may only move the file, files over a box. Nothing
 # is saved again, and the file stays where it is.

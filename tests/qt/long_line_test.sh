@@ -35,11 +35,12 @@ check "drag answered copy" same "$(drag "$drag_source" $((x + 200)) $((y + 110))
 xdotool mousemove $((x + 160)) $((y + 7)) click 1  # AutoSave
 check "second drag answered copy" same "$(drag "$drag_source" $((x + 200)) $((y + 110)) --files "$work/BORDER.S")" copy
 check "the click took: FILE.txt saved" waitfor 60 test -e "$work/BORDER.S.txt"
-check "the new text replaced the line" waitfor 60 copy_is "$work/border.shown"
+check "the new text replaced the line" waitfor 120 copy_is "$work/border.shown"
 
-# Once all of it is in, the view holds the line whole.
+# Once all of it is in, the view holds the line whole. (Under qemu-user a copy of it
+# takes a minute or more.)
 check "drag answered copy" same "$(drag "$drag_source" $((x + 200)) $((y + 110)) --files "$long")" copy
-check "the whole line copied from the view" waitfor 120 copy_is "$work/long.shown"
+check "the whole line copied from the view" waitfor 600 copy_is "$work/long.shown"
 check "saved as decoded" cmp -s <(head -c "$(stat -c %s "$work/long.txt")" "$work/LONG.S.txt") "$work/long.txt"
 check_close_request "$wid" "$app_pid"
 

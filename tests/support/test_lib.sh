@@ -116,6 +116,7 @@ drag() {
 drag_pid= drag_why=
 drag_press() {  # drag_press DRAG_SOURCE DRAG_SOURCE_ARGS...
   local source=$1; shift
+  : > "$work/drag.out"
   "${emulator[@]}" "$source" --at 20,20 --size 120x60 --timeout 300 "$@" > "$work/drag.out" 2> "$work/drag.err" &
   drag_pid=$!
   if ! waitfor 60 grep -q '^ready' "$work/drag.out"; then
