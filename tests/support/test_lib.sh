@@ -113,7 +113,7 @@ drag() {
 }
 # Starts the source and presses the mouse on it; sets drag_pid once it drags, or else, with
 # status 1, drag_why (the source ended, and the press let go).
-drag_pid= drag_why=
+drag_pid='' drag_why=''
 drag_press() {  # drag_press DRAG_SOURCE DRAG_SOURCE_ARGS...
   local source=$1; shift
   : > "$work/drag.out"
@@ -212,7 +212,7 @@ start_window() {
     [ ! -e "$work/openbox.log" ] || cat "$work/openbox.log" >&2
     exit 1
   fi
-  settled_place= settled_polls=0
+  settled_place='' settled_polls=0
   waitfor 60 window_settled || { echo "FAIL: the window was not framed, or kept moving" >&2; exit 1; }
 }
 window_place() {  # the client area's upper left corner, "X Y"
@@ -252,7 +252,8 @@ screenshot_window() {  # screenshot_window FILE
 }
 
 # copy_view VIEW_X VIEW_Y: the view's whole text as a user copies it (a click in it,
-# Ctrl+A, Ctrl+C), read from the clipboard into $work/copied with CLIPBOARD_TEXT. The
+# Ctrl+A, Ctrl+C), read from the clipboard into $work/copied with the test's
+# clipboard_text program. The
 # window takes the keys in its own time: a caller polls, copying again until it sees
 # what it waits for.
 copy_view() {
