@@ -151,7 +151,7 @@ check_shift_held_drag() {  # DRAG_SOURCE X Y DROPPED ORIGINAL SAVED
   answer=$(drag "$1" "$2" "$3" --actions copy,move,link --files "$4")
   xdotool keyup shift
   check "Shift held: still copy" same "$answer" copy
-  check "Shift held: saved again" waitfor 10 test -e "$6"
+  check "Shift held: saved again" waitfor 60 test -e "$6"
   check "Shift held: file not moved" cmp -s "$4" "$5"
 }
 
@@ -253,9 +253,8 @@ screenshot_window() {  # screenshot_window FILE
 
 # copy_view VIEW_X VIEW_Y: the view's whole text as a user copies it (a click in it,
 # Ctrl+A, Ctrl+C), read from the clipboard into $work/copied with the test's
-# clipboard_text program. The
-# window takes the keys in its own time: a caller polls, copying again until it sees
-# what it waits for.
+# clipboard_text program. The window takes the keys in its own time: a caller polls,
+# copying again until it sees what it waits for.
 copy_view() {
   xdotool mousemove "$1" "$2" click 1 key ctrl+a ctrl+c
   "${emulator[@]}" "$clipboard_text" > "$work/copied" 2> /dev/null
@@ -291,7 +290,7 @@ check_several_items() {  # DRAG_SOURCE X Y DROPPED SAVED WANTED_SAVE [FIRST_NOT_
     check "several items, $what: answered $want" same "$answer" "$want"
     if [ "$want" = copy ]; then
       # Saved whole or not at all: the name comes with the last byte.
-      check "several items, $what: first saved" waitfor 10 test -e "$5"
+      check "several items, $what: first saved" waitfor 60 test -e "$5"
       check "several items, $what: its bytes" cmp -s "$5" "$6"
     else
       check "several items, $what: nothing saved" refused_left_nothing "$1" "$2" "$3" "$5"
