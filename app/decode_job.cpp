@@ -10,7 +10,7 @@
 
 #include "app/view_text.h"
 #include "files/decoded_text_file.h"
-#include "files/source_file.h"
+#include "files/source_stream.h"
 
 namespace z80 {
 namespace {
@@ -26,6 +26,8 @@ struct Job {
     explicit Job(ViewLimits limits) : view(limits) {}
     ViewText view;
     DecodeOutcome outcome;
+    GiveUpToken token;        // given up with the job: its save then never renames
+    StreamProgress progress;  // read without the lock
 };
 
 std::shared_ptr<Job> current;        // the decode that counts (window's thread only)
@@ -37,55 +39,33 @@ WholeText wholeTextOf(bool autoSave, bool saved) {
 }
 
 void runDecode(const std::shared_ptr<Job>& job, const DecodeRequest& request, void (*wake)()) {
-    // The new FILE.txt is begun with the first piece of text, once the source is open, so a
-    // source that cannot be opened leaves nothing behind; a failed write ends the saving,
-    // not the decoding for the view.
-    DecodedTextFile output;
-    bool begun = false, writeFailed = false;
-    FileError error;
-    auto save = [&](const char* data, std::size_t size) {
-        if (!begun) {
-            begun = true;
-            output =
-                DecodedTextFile::begin(request.path, DecodedTextFile::Durability::Synced, error);
-        }
-        if (!writeFailed && (!output.isOpen() || (size > 0 && !output.write(data, size, error)))) {
-            writeFailed = true;
-            output = DecodedTextFile();  // removes what it holds
-        }
+    // One pass: the view takes the pieces as they are decoded, and with AutoSave the whole
+    // text is saved meanwhile; past what the view holds, the rest is read only to be saved.
+    // A failed write ends the saving, not the decoding for the view.
+    StreamRequest stream;
+    stream.path = request.path;
+    stream.includeLineNumbers = request.includeLineNumbers;
+    stream.sink = [&job](const char* data, std::size_t size) {
+        std::lock_guard hold(job->lock);
+        if (job->givenUp) return false;
+        job->view.append(data, size);
+        return !job->view.cut();
     };
-    const SourceFileResult source = decodeSourceFile(
-        request.path, request.includeLineNumbers, [&](const char* data, std::size_t size) {
-            bool viewFull = false;
-            {
-                std::lock_guard hold(job->lock);
-                if (job->givenUp) return false;
-                job->view.append(data, size);
-                viewFull = job->view.cut();
-            }
-            if (request.autoSave) save(data, size);
-            // Past what the view holds, the rest is read only to be saved.
-            return !(viewFull && (!request.autoSave || writeFailed));
-        });
-
-    bool saved = false;
-    if (request.autoSave && shouldSaveDecodedText(source)) {
-        save("", 0);  // an empty text is saved as its one CR LF
-        bool givenUp = false;
-        {
-            std::lock_guard hold(job->lock);
-            givenUp = job->givenUp;
-        }
-        saved = !givenUp && !writeFailed && output.save(error);
-    }
-    output = DecodedTextFile();  // a text not saved is removed now, not at the end of the thread
+    stream.save.wanted = request.autoSave;
+    stream.save.durability = DecodedTextFile::Durability::Synced;
+    stream.token = &job->token;
+    stream.progress = &job->progress;
+    const StreamResult result = streamSourceFile(stream);
+    const SourceFileResult& source = result.source;
+    const bool saved = result.saved;
 
     std::lock_guard hold(job->lock);
     // Stopped here means the view was full and nothing was left to save: read no further.
     job->outcome.status =
         source.status == SourceFileStatus::Stopped ? SourceFileStatus::Decoded : source.status;
     job->outcome.saved = saved;
-    job->outcome.error = job->outcome.status != SourceFileStatus::Decoded ? source.error : error;
+    job->outcome.error =
+        job->outcome.status != SourceFileStatus::Decoded ? source.error : result.saveError;
     job->outcome.viewText = job->view.take(
         job->view.cut() ? cutTextNotice(wholeTextOf(request.autoSave, saved),
                                         textFilePathFor(request.path), request.limits)
@@ -138,6 +118,7 @@ bool giveUpDecodes() {
     if (current) {
         std::lock_guard hold(current->lock);
         current->givenUp = true;
+        current->token.giveUp();
         current->view.clear();  // a thread stuck in a read holds no text
         current->outcome = DecodeOutcome();
     }

@@ -1,12 +1,11 @@
 #include "cli/convert.h"
 
 #include "cli/decoder_buffers.h"
-#include "cli/line_ends.h"
 #include "cli/messages.h"
 #include "cli/output_folder.h"
-#include "cli/overlapped_writer.h"
 #include "files/decoded_text_file.h"
-#include "files/source_file.h"
+#include "files/overlapped_writer.h"
+#include "files/source_stream.h"
 
 namespace z80::cli {
 namespace {
@@ -29,42 +28,28 @@ Outcome convertToFile(const std::string& path, const Options& options,
     Outcome outcome;
     const std::string outputPath =
         outputFolder != nullptr ? outputFolder->textFilePathOf(relative) : textFilePathFor(path);
-    DecodedTextFile output;
-    bool begun = false;
-    // The new FILE.txt is begun with the first piece of text, once the source is open, so
-    // a source that cannot be opened leaves nothing behind. A batch is not synced file by
-    // file: that would cost many times the conversion itself.
-    OverlappedWriter writer([&](const char* data, std::size_t size, FileError& error) {
-        if (!begun) {
-            begun = true;
-            output =
-                outputFolder != nullptr
-                    ? outputFolder->begin(relative, error)
-                    : DecodedTextFile::begin(path, DecodedTextFile::Durability::Ordinary, error);
-        }
-        return output.isOpen() && output.write(data, size, error);
-    });
-    LineEndFilter lineEnds(options.lfLineEnds);
     PooledDecoderBuffer buffer;
-    const SourceFileResult source = decodeSourceFile(
-        path, options.lineNumbers,
-        [&](const char* data, std::size_t size) {
-            const std::string_view text = lineEnds.apply(data, size);
-            return writer.put(text.data(), text.size());
-        },
-        bestKernel(), buffer.get());
-    outcome.messages = messagesAboutSource(path, source, options);
-    // Even an empty text is begun, so that it is saved as its one line end. A text that
-    // is not saved is discarded with output, if it was begun.
-    FileError error;
-    outcome.done = shouldSaveDecodedText(source) && writer.put("", 0);
-    const auto lineEnd =
+    StreamRequest request;
+    request.path = path;
+    request.includeLineNumbers = options.lineNumbers;
+    request.lineEnd =
         options.lfLineEnds ? DecodedTextFile::LineEnd::Lf : DecodedTextFile::LineEnd::CrLf;
-    outcome.done = writer.finish(error) && outcome.done && output.save(error, lineEnd);
+    request.save.wanted = true;
+    // A batch is not synced file by file: that would cost many times the conversion itself.
+    request.save.durability = DecodedTextFile::Durability::Ordinary;
+    if (outputFolder != nullptr)
+        request.save.begin = [&](FileError& error, GiveUpToken*) {
+            return outputFolder->begin(relative, error);
+        };
+    request.buffer = buffer.get();
+    const StreamResult stream = streamSourceFile(request);
+    const SourceFileResult& source = stream.source;
+    outcome.messages = messagesAboutSource(path, source, options);
+    outcome.done = stream.saved;
     // A source that could not be read has said so: its output was never to be saved.
     if (!outcome.done) {
         if (source.error.kind == FileErrorKind::None)
-            outcome.messages += messageLine(outputPath, error);
+            outcome.messages += messageLine(outputPath, stream.saveError);
     } else if (options.verbosity == Verbosity::Verbose) {
         outcome.messages += messageLine(path, "saved as " + shownPath(outputPath));
     }
@@ -82,16 +67,16 @@ Outcome convertToOutput(const std::string& path, const Options& options, File& o
     OverlappedWriter writer([&](const char* data, std::size_t size, FileError& error) {
         return output.writeAll(data, size, error);
     });
-    LineEndFilter lineEnds(options.lfLineEnds);
-    auto put = [&](const char* data, std::size_t size) {
-        const std::string_view text = lineEnds.apply(data, size);
-        return writer.put(text.data(), text.size());
-    };
-    const bool lineNumbers = options.lineNumbers;
     PooledDecoderBuffer buffer;
-    const SourceFileResult source =
-        path == "-" ? decodeStandardInput(lineNumbers, put, bestKernel(), buffer.get())
-                    : decodeSourceFile(path, lineNumbers, put, bestKernel(), buffer.get());
+    StreamRequest request;
+    request.path = path;
+    request.standardInput = path == "-";
+    request.includeLineNumbers = options.lineNumbers;
+    request.lineEnd =
+        options.lfLineEnds ? DecodedTextFile::LineEnd::Lf : DecodedTextFile::LineEnd::CrLf;
+    request.sink = [&writer](const char* data, std::size_t size) { return writer.put(data, size); };
+    request.buffer = buffer.get();
+    const SourceFileResult source = streamSourceFile(request).source;
     FileError error;
     if (!writer.finish(error)) {
         outcome.done = false;

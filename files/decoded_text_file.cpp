@@ -1,5 +1,7 @@
 #include "files/decoded_text_file.h"
 
+#include "files/streamed_save.h"
+
 namespace z80 {
 
 std::string textFilePathFor(const std::string& sourcePath) {
@@ -11,17 +13,17 @@ bool shouldSaveDecodedText(const SourceFileResult& source) {
 }
 
 DecodedTextFile DecodedTextFile::begin(const std::string& sourcePath, Durability durability,
-                                       FileError& error) {
+                                       FileError& error, GiveUpToken* token) {
     DecodedTextFile file;
-    file.output_ = FileReplacement::begin(textFilePathFor(sourcePath), durability, error);
+    file.output_ = FileReplacement::begin(textFilePathFor(sourcePath), durability, error, token);
     return file;
 }
 
 DecodedTextFile DecodedTextFile::begin(Folder folder, const std::string& name,
                                        const std::string& path, Durability durability,
-                                       FileError& error) {
+                                       FileError& error, GiveUpToken* token) {
     DecodedTextFile file;
-    file.output_ = FileReplacement::begin(std::move(folder), name, path, durability, error);
+    file.output_ = FileReplacement::begin(std::move(folder), name, path, durability, error, token);
     return file;
 }
 
@@ -36,13 +38,15 @@ bool DecodedTextFile::save(FileError& error, LineEnd lineEnd) {
 }
 
 ExportResult exportDecodedText(const std::string& droppedPath, const DecodedText& text) {
+    // The stream's own save, given the whole text as one piece.
     ExportResult result;
     result.outputPath = textFilePathFor(droppedPath);
-    DecodedTextFile output =
-        DecodedTextFile::begin(droppedPath, DecodedTextFile::Durability::Synced, result.error);
-    result.saved = output.isOpen() &&
-                   (text.empty() || output.write(text.data(), text.size(), result.error)) &&
-                   output.save(result.error);
+    StreamSave how;
+    how.wanted = true;
+    how.durability = DecodedTextFile::Durability::Synced;
+    StreamedSave save(droppedPath, how, nullptr, nullptr);
+    save.put(text.data(), text.size());
+    result.saved = save.finish(true, DecodedTextFile::LineEnd::CrLf, result.error);
     return result;
 }
 

@@ -27,14 +27,16 @@ class DecodedTextFile {
     using Durability = FileReplacement::Durability;
 
     // Begins the new FILE.txt for the source at sourcePath; isOpen() tells whether it
-    // could be begun (else error says why).
+    // could be begun (else error says why). A token lets its owner give the save up until
+    // it takes FILE.txt's name, and makes it give way to a newer save (save_order.h).
     static DecodedTextFile begin(const std::string& sourcePath, Durability durability,
-                                 FileError& error);
+                                 FileError& error, GiveUpToken* token = nullptr);
 
     // The same for FILE.txt named name in folder, opened by the caller (a folder inside
     // the converter's output folder); path is what path() shows of it.
     static DecodedTextFile begin(Folder folder, const std::string& name, const std::string& path,
-                                 Durability durability, FileError& error);
+                                 Durability durability, FileError& error,
+                                 GiveUpToken* token = nullptr);
 
     bool isOpen() const { return output_.isOpen(); }
     const std::string& path() const { return output_.targetPath(); }

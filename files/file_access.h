@@ -53,6 +53,22 @@ class File {
     // rename cannot leave the new name on an empty or partial file.
     bool syncToStorage(FileError& error);
 
+    // Starts writing the size bytes at offset out to the storage, and with wait waits until
+    // they are (Linux: sync_file_range; Windows, where only the whole file can be written
+    // out: FlushFileBuffers). Only a help to syncToStorage, which still makes the file safe:
+    // a long save so moves at the storage's pace as it is written, rather than stopping for
+    // seconds in one sync at its end. kWriteBackStretch is how far behind the writing it is
+    // worth doing: short where a range costs no more than its bytes, longer where each call
+    // is a sync of the file.
+    void writeBack(std::uint64_t offset, std::uint64_t size, bool wait);
+    static const std::uint64_t kWriteBackStretch;
+
+    // Windows: marks the file to be deleted when its last handle closes, however the
+    // process ends (killed outright included), or takes the mark back: what an unnamed
+    // file is elsewhere. The file must have been opened with the right to delete it.
+    // False where the system has no such mark (POSIX, which has unnamed files instead).
+    bool deleteOnClose(bool wanted, FileError& error);
+
     // Closes the file; false when the system reports that data could not be kept.
     bool close(FileError& error);
 

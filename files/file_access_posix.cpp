@@ -97,6 +97,26 @@ bool File::syncToStorage(FileError& error) {
     return false;
 }
 
+const std::uint64_t File::kWriteBackStretch = 2u << 20;
+
+void File::writeBack(std::uint64_t offset, std::uint64_t size, bool wait) {
+#ifdef SYNC_FILE_RANGE_WRITE
+    const unsigned flags = SYNC_FILE_RANGE_WRITE |
+                           (wait ? SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WAIT_AFTER : 0u);
+    // A failure is the later sync's to report.
+    ::sync_file_range(static_cast<int>(handle_), static_cast<off_t>(offset),
+                      static_cast<off_t>(size), flags);
+#else
+    (void)offset;
+    (void)size;
+    (void)wait;
+#endif
+}
+
+bool File::deleteOnClose(bool, FileError&) {
+    return false;
+}
+
 std::int64_t File::size() const {
     struct stat info {};
     if (::fstat(static_cast<int>(handle_), &info) != 0) return -1;

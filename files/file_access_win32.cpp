@@ -123,6 +123,27 @@ bool File::copyPermissions(std::uint32_t permissions, FileError& error) {
     return false;
 }
 
+// Each write-out is a sync of the file here: a longer stretch (save_bench).
+const std::uint64_t File::kWriteBackStretch = 8u << 20;
+
+// Windows writes out only the whole file, which is all written so far: what the earlier
+// stretches left, and the one just begun.
+void File::writeBack(std::uint64_t, std::uint64_t, bool wait) {
+    if (wait) FlushFileBuffers(handleOf(handle_));  // a failure is the later sync's to report
+}
+
+bool File::deleteOnClose(bool wanted, FileError& error) {
+    // The disposition of the file itself, kept by the system (Wine: its server), not by
+    // the process: it is carried out when the last handle closes, whoever closes it.
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = wanted ? TRUE : FALSE;
+    if (SetFileInformationByHandle(handleOf(handle_), FileDispositionInfo, &disposition,
+                                   sizeof disposition))
+        return true;
+    error = lastError(wanted ? FileOperation::Create : FileOperation::Close);
+    return false;
+}
+
 std::int64_t File::size() const {
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(handleOf(handle_), &size)) return -1;

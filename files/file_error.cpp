@@ -23,6 +23,10 @@ std::string textOf(const FileError& error) {
             return "made by another program meanwhile; not replaced";
         case FileErrorKind::NotAName:
             return "not a name to save under the output folder";
+        case FileErrorKind::GivenUp:
+            return "given up; not replaced";
+        case FileErrorKind::Overtaken:
+            return "saved again meanwhile; not replaced by this older text";
         case FileErrorKind::None:
             break;
     }

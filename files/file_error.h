@@ -18,6 +18,8 @@ enum class FileErrorKind {
     OutOfMemory,         // no room for the decoded text
     MadeMeanwhile,       // a file that was missing appeared while its replacement was written
     NotAName,            // "", "." or "..": no name to save a file under inside a folder
+    GivenUp,             // a save its owner gave up before it could take FILE.txt's name
+    Overtaken,           // a save of FILE.txt begun later came first; this one gave way
 };
 
 enum class FileOperation {

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <random>
 
+#include "files/step_faults.h"
+
 namespace z80 {
 namespace {
 
@@ -46,23 +48,29 @@ FileReplacement& FileReplacement::operator=(FileReplacement&& other) noexcept {
         file_ = std::move(other.file_);
         newName_ = std::move(other.newName_);
         registered_ = std::move(other.registered_);
+        claim_ = std::move(other.claim_);
+        deletedOnClose_ = other.deletedOnClose_;
+        written_ = other.written_;
         other.newName_.clear();
     }
     return *this;
 }
 
 FileReplacement FileReplacement::begin(const std::string& targetPath, Durability durability,
-                                       FileError& error) {
+                                       FileError& error, GiveUpToken* token) {
     const std::size_t start = nameStartOf(targetPath);
     // Opened once: every later step is taken in this folder, wherever it is moved.
     Folder folder = Folder::open(targetPath.substr(0, start), error);
-    return begin(std::move(folder), targetPath.substr(start), targetPath, durability, error);
+    return begin(std::move(folder), targetPath.substr(start), targetPath, durability, error, token);
 }
 
 FileReplacement FileReplacement::begin(Folder targetFolder, const std::string& targetName,
                                        const std::string& targetPath, Durability durability,
-                                       FileError& error) {
+                                       FileError& error, GiveUpToken* token) {
     FileReplacement replacement;
+    // Before anything is looked at: a save begun later than this one is newer, whatever
+    // it finds.
+    replacement.claim_ = SaveClaim::take(targetPath, token);
     replacement.targetPath_ = targetPath;
     replacement.durability_ = durability;
     replacement.targetName_ = targetName;
@@ -87,6 +95,7 @@ FileReplacement FileReplacement::begin(Folder targetFolder, const std::string& t
     // Private while it is written when it will take an existing file's bits: a file
     // kept from others must not show its new content to them on the way.
     const bool privateMode = previous.kind == PathKind::RegularFile;
+    if (!stepAllowed(FileStep::Create, targetPath, error)) return replacement;
     // Unnamed where the system can: nothing of it is left if the process dies, however.
     // A new FILE.txt is then named once whole, in one step instead of two (creating,
     // renaming), which matters when many files are converted at once.
@@ -96,7 +105,20 @@ FileReplacement FileReplacement::begin(Folder targetFolder, const std::string& t
 }
 
 bool FileReplacement::write(const void* data, std::size_t size, FileError& error) {
-    return file_.writeAll(data, size, error);
+    if (!stepAllowed(FileStep::Write, targetPath_, error) || !file_.writeAll(data, size, error))
+        return false;
+    if (durability_ != Durability::Synced) return true;
+    // A synced file is written out as it is written, a stretch behind: the writing then
+    // waits for the storage bit by bit, as progress a watcher can see, and the sync at the
+    // commit has at most two stretches left. A storage that stops answering stops it here.
+    const std::uint64_t stretchSize = File::kWriteBackStretch;
+    const std::uint64_t before = written_ / stretchSize;
+    written_ += size;
+    for (std::uint64_t stretch = before; stretch < written_ / stretchSize; ++stretch) {
+        file_.writeBack(stretch * stretchSize, stretchSize, false);
+        if (stretch > 0) file_.writeBack((stretch - 1) * stretchSize, stretchSize, true);
+    }
+    return true;
 }
 
 // Gives the new file a name of its own beside target, registered for an interrupt to remove
@@ -105,8 +127,15 @@ bool FileReplacement::nameNewFile(bool privateMode, FileError& error) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string candidate = candidateName();
         TemporaryFileName entry = TemporaryFileName::registerForCleanup(folder_, candidate);
-        if (file_.isOpen() ? folder_.link(file_, candidate, error)
-                           : (file_ = folder_.createNew(candidate, privateMode, error)).isOpen()) {
+        const bool unnamed = file_.isOpen();
+        if (unnamed ? stepAllowed(FileStep::Link, targetPath_, error) &&
+                          folder_.link(file_, candidate, error)
+                    : (file_ = folder_.createNew(candidate, privateMode, error)).isOpen()) {
+            // Where there are no unnamed files (Windows), a named one that the system
+            // deletes when it closes, until the commit: a process killed outright, which
+            // runs no handler, leaves nothing either.
+            FileError ignored;  // a file system without the mark: removed as before
+            if (!unnamed) deletedOnClose_ = file_.deleteOnClose(true, ignored);
             newName_ = candidate;
             registered_ = std::move(entry);
             return true;
@@ -123,26 +152,15 @@ bool FileReplacement::nameNewFile(bool privateMode, FileError& error) {
 bool FileReplacement::commit(FileError& error) {
     if (!file_.isOpen()) return false;
     const bool replacingFile = previous_.kind == PathKind::RegularFile;
-    const bool ready = (durability_ != Durability::Synced || file_.syncToStorage(error)) &&
-                       (!replacingFile || file_.copyPermissions(previous_.permissions, error));
+    const bool ready =
+        (durability_ != Durability::Synced ||
+         (stepAllowed(FileStep::Sync, targetPath_, error) && file_.syncToStorage(error))) &&
+        (!replacingFile || file_.copyPermissions(previous_.permissions, error));
     if (!ready) {
         discard();
         return false;
     }
-    if (newName_.empty() && previous_.kind == PathKind::Missing) {
-        if (!folder_.link(file_, targetName_, error)) {
-            noteMadeMeanwhile(error);
-            discard();
-            return false;
-        }
-        // Named already: a failure to close takes the name back, so that no file that
-        // may be incomplete is left under it.
-        if (file_.close(error)) return true;
-        folder_.remove(targetName_);
-        return false;
-    }
-    File previousHeld;  // the file being replaced, freed once the rename is done
-    if (replacingFile) previousHeld = folder_.holdForReplacing(targetName_);
+    if (newName_.empty() && previous_.kind == PathKind::Missing) return linkAsTarget(error);
     // An unnamed file that replaces another gets a name of its own only for the instant
     // before the rename: no rename replaces a name with a file that has none. Only the
     // close, where a network file system reports a failed write, runs in that instant;
@@ -151,19 +169,69 @@ bool FileReplacement::commit(FileError& error) {
         discard();
         return false;
     }
-    const bool closed = file_.close(error);
-    const bool done =
-        closed && folder_.rename(newName_, targetName_, previous_.kind != PathKind::Missing, error);
+    // A file the system was to delete when it closes (Windows) is kept from here on, and
+    // renamed just after: only a process killed in that instant leaves it behind.
+    if (deletedOnClose_ && !file_.deleteOnClose(false, error)) {
+        discard();
+        return false;
+    }
+    if (!stepAllowed(FileStep::Close, targetPath_, error) || !file_.close(error)) {
+        discard();
+        return false;
+    }
+    File previousHeld;  // the file being replaced, freed once the rename is done
+    if (replacingFile) previousHeld = folder_.holdForReplacing(targetName_);
+    const bool mayRename = stepAllowed(FileStep::Rename, targetPath_, error);
+    const SaveClaim::Verdict verdict = mayRename ? claim_.land([&] {
+        return folder_.rename(newName_, targetName_, previous_.kind != PathKind::Missing, error);
+    })
+                                                 : SaveClaim::Verdict::Failed;
     FileError ignored;  // only a help: the rename is done or failed already
     previousHeld.close(ignored);
-    if (closed && !done && previous_.kind == PathKind::Missing) noteMadeMeanwhile(error);
-    if (done) {
+    if (mayRename && verdict == SaveClaim::Verdict::Failed && previous_.kind == PathKind::Missing)
+        noteMadeMeanwhile(error);
+    if (verdict == SaveClaim::Verdict::Landed) {
         registered_.unregister();
         newName_.clear();
-    } else {
-        discard();
     }
-    return done;
+    return landed(verdict, error);
+}
+
+// A new unnamed file where no target was: named FILE.txt at once, in one step.
+bool FileReplacement::linkAsTarget(FileError& error) {
+    if (!stepAllowed(FileStep::Link, targetPath_, error)) {
+        discard();
+        return false;
+    }
+    bool linkFailed = false;
+    const SaveClaim::Verdict verdict = claim_.land([&] {
+        if (!folder_.link(file_, targetName_, error)) {
+            linkFailed = true;
+            return false;
+        }
+        // Named already: a failure to close takes the name back, so that no file that
+        // may be incomplete is left under it; still under the target's lock, so that the
+        // name taken back is never a newer save's. (A local file system, the only kind
+        // with unnamed files, does not stall in a close.)
+        if (stepAllowed(FileStep::Close, targetPath_, error) && file_.close(error)) return true;
+        folder_.remove(targetName_);
+        return false;
+    });
+    if (linkFailed) noteMadeMeanwhile(error);
+    return landed(verdict, error);
+}
+
+// What came of a commit: true when it landed; otherwise the new file goes, and a save
+// that gave way says why.
+bool FileReplacement::landed(SaveClaim::Verdict verdict, FileError& error) {
+    if (verdict == SaveClaim::Verdict::GivenUp)
+        error = {FileErrorKind::GivenUp, 0, FileOperation::Rename};
+    if (verdict == SaveClaim::Verdict::Overtaken)
+        error = {FileErrorKind::Overtaken, 0, FileOperation::Rename};
+    claim_ = SaveClaim();  // its target leaves the table once no save of it is in flight
+    if (verdict == SaveClaim::Verdict::Landed) return true;
+    discard();
+    return false;
 }
 
 // A name refused that was free at begin(): if something has it now, another program made

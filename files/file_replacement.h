@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -8,6 +9,7 @@
 #include "files/file_error.h"
 #include "files/folder.h"
 #include "files/interrupt_cleanup.h"
+#include "files/save_order.h"
 
 namespace z80 {
 
@@ -38,15 +40,18 @@ class FileReplacement {
     enum class Durability { Ordinary, Synced };
 
     // Refuses a target that is a folder, FIFO, socket or device, a read-only file and a
-    // read-only file system; otherwise creates the new file. isOpen() tells which.
+    // read-only file system; otherwise creates the new file. isOpen() tells which. With a
+    // token, the replacement can be given up until its commit renames, and gives way to
+    // any replacement of targetPath begun after it (save_order.h).
     static FileReplacement begin(const std::string& targetPath, Durability durability,
-                                 FileError& error);
+                                 FileError& error, GiveUpToken* token = nullptr);
 
     // The same for the target named targetName in folder, a folder the caller has opened
-    // (inside an output folder, say); targetPath is only what targetPath() gives.
+    // (inside an output folder, say); targetPath is what targetPath() gives, and names
+    // the target in the order of its saves.
     static FileReplacement begin(Folder folder, const std::string& targetName,
                                  const std::string& targetPath, Durability durability,
-                                 FileError& error);
+                                 FileError& error, GiveUpToken* token = nullptr);
 
     bool isOpen() const { return file_.isOpen(); }
     const std::string& targetPath() const { return targetPath_; }
@@ -55,11 +60,14 @@ class FileReplacement {
 
     // Closes the new file and gives it target's name; false, with target untouched and
     // the new file gone, when any step fails. A target that was missing at begin() and has
-    // appeared since is not replaced (MadeMeanwhile): whoever made it owns it.
+    // appeared since is not replaced (MadeMeanwhile): whoever made it owns it. Nor is it
+    // when the replacement was given up (GivenUp) or overtaken by a newer one (Overtaken).
     bool commit(FileError& error);
 
   private:
     bool nameNewFile(bool privateMode, FileError& error);
+    bool linkAsTarget(FileError& error);
+    bool landed(SaveClaim::Verdict verdict, FileError& error);
     void noteMadeMeanwhile(FileError& error) const;
     void discard();
 
@@ -71,6 +79,9 @@ class FileReplacement {
     File file_;
     std::string newName_;           // empty while the new file has no name (Folder::createUnnamed)
     TemporaryFileName registered_;  // newName_, for an interrupt to remove
+    SaveClaim claim_;               // this replacement's place among those of targetPath_
+    bool deletedOnClose_ = false;   // file_ goes when it closes, until the commit keeps it
+    std::uint64_t written_ = 0;     // bytes written to file_ so far
 };
 
 }  // namespace z80

@@ -122,10 +122,11 @@ File Folder::createNew(const std::string& name, bool, FileError& error) const {
     if (!win32::toWidePath(path_ + name, wide, error, FileOperation::Create)) return File();
     // CREATE_NEW fails on any existing name. The new file's attributes are normal;
     // replacing an existing file gives it that file's attributes (copyPermissions).
-    // FILE_SHARE_DELETE lets an interrupt remove it while it is still open here.
+    // FILE_SHARE_DELETE lets an interrupt remove it while it is still open here; DELETE,
+    // that it be marked to go when it closes (File::deleteOnClose).
     const HANDLE handle =
-        CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        CreateFileW(wide.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         error = errorOf(GetLastError(), FileOperation::Create);
         return File();

@@ -1,18 +1,14 @@
 #include "files/source_file.h"
 
-#include <array>
 #include <cstdint>
 #include <exception>
 #include <new>
 
 #include "files/file_access.h"
+#include "files/source_stream.h"
 
 namespace z80 {
 namespace {
-
-// The source is read in the decoder's blocks: one page, which every file system serves
-// well.
-constexpr std::size_t kReadSize = kSourceBlockSize;
 
 // Room for the text of a source of inputSize bytes, so that a typical file is decoded
 // without the text being copied as it grows. Untouched room costs no memory.
@@ -26,40 +22,17 @@ void reserveText(DecodedText& text, std::int64_t inputSize) {
     }
 }
 
-// Decodes a file just opened; one that could not be opened (its error in result) is
-// reported as such.
-SourceFileResult decodeOpenFile(File& file, bool includeLineNumbers, const TextSink& sink,
-                                RecordKernel kernel, DecoderBuffer* buffer,
-                                SourceFileResult result) {
-    if (!file.isOpen()) {
-        result.status = SourceFileStatus::CannotOpen;
-        return result;
-    }
-    try {
-        SourceDecoder decoder(includeLineNumbers, sink, kernel, buffer);
-        std::array<std::uint8_t, kReadSize> block;
-        for (;;) {
-            const std::ptrdiff_t got = file.read(block.data(), block.size(), result.error);
-            if (got < 0) result.status = SourceFileStatus::ReadError;
-            if (got <= 0) break;
-            if (!decoder.feed(block.data(), static_cast<std::size_t>(got))) break;
-            // A short read means a pipe or terminal that is slow to fill: what is decoded
-            // so far goes out now rather than when the buffer is full.
-            if (static_cast<std::size_t>(got) < block.size()) decoder.flush();
-            if (decoder.sinkRefused()) break;
-        }
-        decoder.finish();
-        result.decoded.lineCount = decoder.lineCount();
-        result.decoded.endsInsideLine = decoder.endsInsideLine();
-        result.decoded.sinkRefused = decoder.sinkRefused();
-        if (decoder.sinkRefused()) result.status = SourceFileStatus::Stopped;
-    } catch (const std::bad_alloc&) {
-        result.status = SourceFileStatus::ReadError;
-        result.error = {FileErrorKind::OutOfMemory, 0, FileOperation::Read};
-    }
-    FileError ignored;  // nothing was written, so closing cannot lose anything
-    file.close(ignored);
-    return result;
+// The stream of a source into sink alone, nothing saved.
+SourceFileResult decodeInto(const std::string& path, bool standardInput, bool includeLineNumbers,
+                            const TextSink& sink, RecordKernel kernel, DecoderBuffer* buffer) {
+    StreamRequest request;
+    request.path = path;
+    request.standardInput = standardInput;
+    request.includeLineNumbers = includeLineNumbers;
+    request.sink = sink;
+    request.kernel = kernel;
+    request.buffer = buffer;
+    return streamSourceFile(request).source;
 }
 
 }  // namespace
@@ -67,33 +40,29 @@ SourceFileResult decodeOpenFile(File& file, bool includeLineNumbers, const TextS
 SourceFileResult decodeSourceFile(const std::string& path, bool includeLineNumbers,
                                   const TextSink& sink, RecordKernel kernel,
                                   DecoderBuffer* buffer) {
-    SourceFileResult result;
-    File file = File::openSourceForReading(path, result.error);
-    return decodeOpenFile(file, includeLineNumbers, sink, kernel, buffer, std::move(result));
+    return decodeInto(path, false, includeLineNumbers, sink, kernel, buffer);
 }
 
 SourceFileResult decodeSourceFile(const std::string& path, bool includeLineNumbers,
                                   RecordKernel kernel) {
-    SourceFileResult result;
-    File file = File::openSourceForReading(path, result.error);
     DecodedText text;
-    if (file.isOpen()) reserveText(text, file.size());
-    result = decodeOpenFile(
-        file, includeLineNumbers,
-        [&text](const char* data, std::size_t size) {
-            text.append(data, size);
-            return true;
-        },
-        kernel, nullptr, std::move(result));
+    StreamRequest request;
+    request.path = path;
+    request.includeLineNumbers = includeLineNumbers;
+    request.opened = [&text](std::int64_t size) { reserveText(text, size); };
+    request.sink = [&text](const char* data, std::size_t size) {
+        text.append(data, size);
+        return true;
+    };
+    request.kernel = kernel;
+    SourceFileResult result = streamSourceFile(request).source;
     result.decoded.text = std::move(text);
     return result;
 }
 
 SourceFileResult decodeStandardInput(bool includeLineNumbers, const TextSink& sink,
                                      RecordKernel kernel, DecoderBuffer* buffer) {
-    SourceFileResult result;
-    File input = File::standardInput(result.error);
-    return decodeOpenFile(input, includeLineNumbers, sink, kernel, buffer, std::move(result));
+    return decodeInto({}, true, includeLineNumbers, sink, kernel, buffer);
 }
 
 }  // namespace z80

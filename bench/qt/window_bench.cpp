@@ -37,8 +37,7 @@
 #include "bench/source_generator.h"
 #include "decode/source_decoder.h"
 #include "decode/token_table.h"
-#include "files/decoded_text_file.h"
-#include "files/source_file.h"
+#include "files/source_stream.h"
 
 namespace {
 
@@ -245,13 +244,12 @@ int runHugeDropChild(const char* programPath, const std::string& path, bool line
     // The converter's way first, in this process: decoded and saved in one pass.
     Clock::time_point start = Clock::now();
     {
-        z80::FileError error;
-        z80::DecodedTextFile output =
-            z80::DecodedTextFile::begin(path, z80::DecodedTextFile::Durability::Synced, error);
-        const z80::SourceFileResult decoded = z80::decodeSourceFile(
-            path, lineNumbers,
-            [&](const char* data, std::size_t size) { return output.write(data, size, error); });
-        if (!z80::shouldSaveDecodedText(decoded) || !output.save(error)) return 1;
+        z80::StreamRequest request;
+        request.path = path;
+        request.includeLineNumbers = lineNumbers;
+        request.save.wanted = true;
+        request.save.durability = z80::DecodedTextFile::Durability::Synced;
+        if (!z80::streamSourceFile(request).saved) return 1;
     }
     const double converter = millisecondsSince(start);
     const long afterConverter = peakMegabytes();

@@ -271,5 +271,51 @@ TEST(Win32FileAccess, DevicesAndBadNamesAreRefused) {
     }
 }
 
+// A program killed outright in the middle of a save (Task Manager, a logout: no handler
+// runs) leaves no temporary file: until its commit, the new file is one the system deletes
+// when it closes. The earlier FILE.txt stays whole, and none is made where none was.
+TEST(Win32FileAccess, KilledDuringASaveLeavesNoTemporaryFile) {
+    wchar_t self[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring helper(self, length);
+    helper.erase(helper.find_last_of(L'\\') + 1);
+    helper += L"killed_save.exe";
+    for (const bool earlier : {true, false}) {
+        SCOPED_TRACE(earlier ? "an earlier FILE.txt" : "no FILE.txt yet");
+        test::TempDir dir;
+        test::writeFile(dir.file("GAME.S"), kSource);
+        if (earlier) test::writeFile(dir.file("GAME.S.txt"), "earlier\r\n");
+        std::wstring command = L"\"" + helper + L"\" \"" + win32::toWide(dir.file("GAME.S")) +
+                               L"\" \"" + win32::toWide(dir.file("ready")) + L"\"";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        ASSERT_TRUE(CreateProcessW(helper.c_str(), command.data(), nullptr, nullptr, FALSE, 0,
+                                   nullptr, nullptr, &startup, &process));
+        CloseHandle(process.hThread);
+        bool ready = false;
+        for (int i = 0; i < 1500 && !ready; ++i) {
+            ready = test::fileExists(dir.file("ready"));
+            if (!ready) Sleep(20);
+        }
+        const std::size_t inFlight = entriesIn(dir);
+        TerminateProcess(process.hProcess, 9);
+        EXPECT_EQ(WaitForSingleObject(process.hProcess, 30000), WAIT_OBJECT_0);
+        CloseHandle(process.hProcess);
+        ASSERT_TRUE(ready) << "the save never reached its sync";
+        EXPECT_EQ(inFlight, earlier ? 4u : 3u) << "the new file was not there while it was written";
+        test::Listing expected{{"GAME.S", kSource}, {"ready", ""}};
+        if (earlier) expected["GAME.S.txt"] = "earlier\r\n";
+        // Its handles are closed by the system once the process has ended; polled, for Wine,
+        // whose server does it a moment later.
+        bool left = true;
+        for (int i = 0; i < 1500 && left; ++i) {
+            left = test::listFolder(dir.file("")) != expected;
+            if (left) Sleep(20);
+        }
+        EXPECT_TRUE(test::listFolder(dir.file("")) == expected) << "a temporary file was left";
+    }
+}
+
 }  // namespace
 }  // namespace z80

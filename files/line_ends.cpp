@@ -1,8 +1,8 @@
-#include "cli/line_ends.h"
+#include "files/line_ends.h"
 
 #include <cstring>
 
-namespace z80::cli {
+namespace z80 {
 
 std::string_view LineEndFilter::apply(const char* data, std::size_t size) {
     if (!lfOnly_) return {data, size};
@@ -19,4 +19,4 @@ std::string_view LineEndFilter::apply(const char* data, std::size_t size) {
     return {buffer_.data(), static_cast<std::size_t>(out - buffer_.data())};
 }
 
-}  // namespace z80::cli
+}  // namespace z80

@@ -1,10 +1,10 @@
-#include "cli/overlapped_writer.h"
+#include "files/overlapped_writer.h"
 
 #include <cstring>
 #include <exception>
 #include <new>
 
-namespace z80::cli {
+namespace z80 {
 namespace {
 
 constexpr std::align_val_t kPage{4096};
@@ -96,4 +96,4 @@ void OverlappedWriter::writeQueued() {
     }
 }
 
-}  // namespace z80::cli
+}  // namespace z80

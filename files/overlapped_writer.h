@@ -8,7 +8,7 @@
 
 #include "files/file_error.h"
 
-namespace z80::cli {
+namespace z80 {
 
 // Writes pieces of text in order through write, on the caller's thread at first. Once a
 // file has proved large, the writing moves to a second thread so that decoding the next
@@ -55,4 +55,4 @@ class OverlappedWriter {
     std::thread thread_;
 };
 
-}  // namespace z80::cli
+}  // namespace z80

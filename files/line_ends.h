@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace z80::cli {
+namespace z80 {
 
 // Decoded text with its lines ended in LF alone (--lf). The decoder writes a CR only
 // before the LF that ends a line (a CR byte of the source is shown as a bracketed code),
@@ -21,4 +21,4 @@ class LineEndFilter {
     std::string buffer_;
 };
 
-}  // namespace z80::cli
+}  // namespace z80

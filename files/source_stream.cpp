@@ -1,0 +1,89 @@
+#include "files/source_stream.h"
+
+#include <array>
+#include <new>
+#include <string_view>
+
+#include "files/file_access.h"
+#include "files/line_ends.h"
+#include "files/step_faults.h"
+#include "files/streamed_save.h"
+
+namespace z80 {
+namespace {
+
+// The source is read in the decoder's blocks: one page, which every file system serves
+// well.
+constexpr std::size_t kReadSize = kSourceBlockSize;
+
+bool givenUp(const StreamRequest& request) {
+    return request.token != nullptr && request.token->isGivenUp();
+}
+
+// Reads file to its end (or until nothing wants more of its text) through decoder.
+void readAll(File& file, SourceDecoder& decoder, const StreamRequest& request,
+             SourceFileResult& result) {
+    std::array<std::uint8_t, kReadSize> block;
+    while (!givenUp(request)) {
+        const std::ptrdiff_t got = stepAllowed(FileStep::Read, request.path, result.error)
+                                       ? file.read(block.data(), block.size(), result.error)
+                                       : -1;
+        if (got < 0) result.status = SourceFileStatus::ReadError;
+        if (got <= 0) return;
+        if (request.progress != nullptr) request.progress->add(static_cast<std::uint64_t>(got));
+        if (!decoder.feed(block.data(), static_cast<std::size_t>(got))) return;
+        // A short read means a pipe or terminal that is slow to fill: what is decoded so
+        // far goes out now rather than when the buffer is full.
+        if (static_cast<std::size_t>(got) < block.size()) decoder.flush();
+        if (decoder.sinkRefused()) return;
+    }
+}
+
+}  // namespace
+
+StreamResult streamSourceFile(const StreamRequest& request) {
+    StreamResult stream;
+    SourceFileResult& result = stream.source;
+    File file;
+    if (request.standardInput) {
+        file = File::standardInput(result.error);
+    } else if (stepAllowed(FileStep::Open, request.path, result.error)) {
+        file = File::openSourceForReading(request.path, result.error);
+    }
+    if (!file.isOpen()) {
+        result.status = SourceFileStatus::CannotOpen;
+        return stream;
+    }
+    if (request.opened) request.opened(file.size());
+    StreamedSave save(request.path, request.save, request.token, request.progress);
+    bool sinkWants = static_cast<bool>(request.sink);
+    LineEndFilter lineEnds(request.lineEnd == DecodedTextFile::LineEnd::Lf);
+    try {
+        SourceDecoder decoder(
+            request.includeLineNumbers,
+            [&](const char* data, std::size_t size) {
+                const std::string_view text = lineEnds.apply(data, size);
+                if (sinkWants) sinkWants = request.sink(text.data(), text.size());
+                save.put(text.data(), text.size());
+                return (sinkWants || save.wanted()) && !givenUp(request);
+            },
+            request.kernel, request.buffer);
+        readAll(file, decoder, request, result);
+        decoder.finish();
+        result.decoded.lineCount = decoder.lineCount();
+        result.decoded.endsInsideLine = decoder.endsInsideLine();
+        result.decoded.sinkRefused = decoder.sinkRefused();
+        if (decoder.sinkRefused() ||
+            (givenUp(request) && result.status == SourceFileStatus::Decoded))
+            result.status = SourceFileStatus::Stopped;
+    } catch (const std::bad_alloc&) {
+        result.status = SourceFileStatus::ReadError;
+        result.error = {FileErrorKind::OutOfMemory, 0, FileOperation::Read};
+    }
+    FileError ignored;  // nothing was written to the source, so closing cannot lose anything
+    file.close(ignored);
+    stream.saved = save.finish(shouldSaveDecodedText(result), request.lineEnd, stream.saveError);
+    return stream;
+}
+
+}  // namespace z80
