@@ -7,11 +7,15 @@
 # usage: huge_source_window_test.sh DRAG_SOURCE[:...] CLI CLIPBOARD_TEXT|- PEAK_MB PROGRAM...
 # PEAK_MB: the bound on the program's peak resident memory. CLIPBOARD_TEXT "-" leaves out
 # the copy of the whole view (a Wine program's clipboard reaches X only slowly).
-# Exits with 77 (skipped) when no DRAG_SOURCE exists.
+# Exits with 77 (skipped) when no DRAG_SOURCE exists, or the temporary folder has less than
+# the 6 GB its files and their FILE.txt take at most.
 set -u
 drag_sources=$1 cli=$2 clipboard_text=$3 peak_mb=$4; shift 4
 source "$(dirname "$0")/../support/test_lib.sh"
 pick_drag_source "$drag_sources"
+free_kb=$(df -Pk "$work" | awk 'NR == 2 { print $4 }')
+[ "$free_kb" -ge $((6 << 20)) ] ||
+  { echo "SKIPPED: $((free_kb >> 20)) GB free in $(dirname "$work"), 6 GB needed (TMPDIR chooses the folder)" >&2; exit 77; }
 
 start_desktop --window-manager
 
