@@ -35,8 +35,7 @@ view_x=$((x + 200)) view_y=$((y + 110))
 # The peak resident memory in MB, as the kernel keeps it.
 peak() { echo $(($(sed -n 's/^VmHWM:[[:space:]]*\([0-9]*\).*/\1/p' "/proc/$app_pid/status") / 1024)); }
 within_bound() { local p; p=$(peak); echo "  peak resident memory: $p MB (bound $peak_mb MB)"; [ "$p" -le "$peak_mb" ]; }
-# The view's whole text, copied as a user would, as lines ended by line feeds.
-# Begins with the notice line, which names FILE.txt; the lines after it begin the text.
+# The view's whole text (copy_view) begins with the notice line, which names FILE.txt; the lines after it begin the text.
 shows_first_part_of() {  # shows_first_part_of SOURCE CLI_OPTIONS...
   local source=$1; shift
   copy_view $view_x $view_y || return 1

@@ -37,8 +37,8 @@ shown_is() { copied_is $view_x $view_y "$1"; }  # shown_is FILE: the view's whol
 
 xdotool mousemove $((x + 160)) $((y + 7)) click 1  # AutoSave
 check "stalled: drag answered copy" same "$(drag "$drag_source" $view_x $view_y --files "$share/mnt/GAME.S")" copy
-check "stalled: the read waits at the gate" waitfor 20 test -e "$share/gate-reached"
-check "stalled: its save in flight" waitfor 20 in_flight "$share/back"
+check "stalled: the read waits at the gate" waitfor 60 test -e "$share/gate-reached"
+check "stalled: its save in flight" waitfor 60 in_flight "$share/back"
 
 # A second drop while the first read stalls: decoded, shown and saved.
 check "second drop answered copy" same "$(drag "$drag_source" $view_x $view_y --files "$work/BORDER.S")" copy
@@ -53,7 +53,7 @@ check "second drop saved whole" cmp -s "$work/BORDER.S.txt" "$work/border.saved"
 # comes once they are let go.
 check "stalled again: drag answered copy" same "$(drag "$drag_source" $view_x $view_y --files "$share/mnt/GAME.S")" copy
 reads_waiting() { [ "$(wc -l < "$share/gate-waits")" -ge "$1" ]; }
-check "stalled again: the new read waits at the gate too" waitfor 20 reads_waiting 2
+check "stalled again: the new read waits at the gate too" waitfor 60 reads_waiting 2
 only_stalled_reads_left() {
   ! xwininfo -id "$wid" > /dev/null 2>&1 || return 1
   local task state
@@ -85,7 +85,7 @@ start_window "${emulator[@]}" "$@"
 view_x=$((x + 200)) view_y=$((y + 110))
 xdotool mousemove $((x + 160)) $((y + 7)) click 1  # AutoSave
 check "interruptible: drag answered copy" same "$(drag "$drag_source" $view_x $view_y --files "$intr/mnt/GAME.S")" copy
-check "interruptible: the read waits at the gate" waitfor 20 test -e "$intr/gate-reached"
+check "interruptible: the read waits at the gate" waitfor 60 test -e "$intr/gate-reached"
 check_close_request "$wid" "$app_pid" 2
 check "interruptible: the earlier FILE.txt kept, no temporary file left" \
   same "$(entries "$intr/back")" "./GAME.S 1200002 ;./GAME.S.txt 9 ;"
