@@ -12,7 +12,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <string>
+#include <thread>
 
 #include "bench/measures.h"
 #include "bench/memory_decode.h"
@@ -21,7 +23,9 @@
 #include "decode/packed_text.h"
 #include "decode/token_table.h"
 #include "files/file_access.h"
+#include "files/parallel_decode.h"
 #include "files/source_file.h"
+#include "files/source_stream.h"
 
 namespace {
 
@@ -49,6 +53,13 @@ constexpr std::size_t kMostKernels = 8;
 double bestMemorySeconds[kMostKernels][2][2];  // [kernel][density][line numbers]
 double bestFileSeconds[kMostKernels][2];       // [kernel][line numbers]
 
+// The best kernel from the file on 1 thread, 8 (7 helpers), and one per processor.
+constexpr unsigned kThreadCounts[] = {1, 8, 0};
+double bestParallelSeconds[3][2];  // [thread count][line numbers]
+// The file read in 1 MiB blocks, as the decode on several threads reads it.
+constexpr std::size_t kLargeRead = 1u << 20;
+double bestLargeReadSeconds = 1e9;
+
 // Where a row of the table is, to index the figures above.
 std::size_t indexOf(const z80::RecordKernel& kernel) {
     return static_cast<std::size_t>(&kernel - z80::builtKernels().data());
@@ -58,23 +69,23 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The same file through the same blocks, appended to a string undecoded.
-std::string readThroughBlocks(const std::string& path) {
+// The same file through blocks of blockSize, appended to a string undecoded.
+std::string readThroughBlocks(const std::string& path, std::size_t blockSize) {
     z80::FileError error;
     z80::File file = z80::File::openSourceForReading(path, error);
     std::string bytes;
-    char block[z80::kSourceBlockSize];
-    for (std::ptrdiff_t got; (got = file.read(block, sizeof block, error)) > 0;)
-        bytes.append(block, static_cast<std::size_t>(got));
+    std::string block(blockSize, '\0');
+    for (std::ptrdiff_t got; (got = file.read(block.data(), blockSize, error)) > 0;)
+        bytes.append(block.data(), static_cast<std::size_t>(got));
     return bytes;
 }
 
-void BM_Baseline(benchmark::State& state) {
+void BM_Baseline(benchmark::State& state, std::size_t blockSize, double* best) {
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        std::string bytes = readThroughBlocks(sourcePath);
+        std::string bytes = readThroughBlocks(sourcePath, blockSize);
         benchmark::DoNotOptimize(bytes.data());
-        bestBaselineSeconds = std::min(bestBaselineSeconds, secondsSince(start));
+        *best = std::min(*best, secondsSince(start));
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kSourceSize));
 }
@@ -106,18 +117,84 @@ void BM_DecodeFile(benchmark::State& state, const z80::RecordKernel& kernel, boo
     double& best = bestFileSeconds[indexOf(kernel)][numbers];
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        z80::SourceFileResult result = z80::decodeSourceFile(sourcePath, numbers, kernel);
-        benchmark::DoNotOptimize(result.decoded.text.data());
+        // On this thread alone, as one core decodes it, into a text held whole as
+        // decodeSourceFile holds it.
+        z80::StreamRequest request;
+        request.path = sourcePath;
+        request.includeLineNumbers = numbers;
+        request.kernel = kernel;
+        request.oneThread = true;
+        std::string text;
+        request.opened = [&text](std::int64_t size) {
+            text.reserve(static_cast<std::size_t>(size) * 2 + 64);
+            z80::preferLargePages(text.data(), text.capacity());
+        };
+        request.sink = [&text](const char* data, std::size_t size) {
+            text.append(data, size);
+            return true;
+        };
+        const z80::StreamResult result = z80::streamSourceFile(request);
+        benchmark::DoNotOptimize(text.data());
+        benchmark::DoNotOptimize(result.source.decoded.lineCount);
         best = std::min(best, secondsSince(start));
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kSourceSize));
     state.SetLabel(kernel.name);
 }
 
+// The file decoded with the best kernel on threads threads (0: one per processor), the
+// text only counted: 1 is the streaming pass on one thread, the others its decode on
+// several.
+void BM_DecodeFileThreads(benchmark::State& state, unsigned threads, bool numbers, double* best) {
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        std::size_t size = 0;
+        const z80::TextSink count = [&size](const char*, std::size_t n) {
+            size += n;
+            return true;
+        };
+        std::size_t lines = 0;
+        if (threads == 1) {
+            z80::StreamRequest request;
+            request.path = sourcePath;
+            request.includeLineNumbers = numbers;
+            request.oneThread = true;
+            request.sink = count;
+            lines = z80::streamSourceFile(request).source.decoded.lineCount;
+        } else {
+            z80::FileError error;
+            z80::File file = z80::File::openSourceForReading(sourcePath, error);
+            lines = z80::decodeInParallel(z80::readerOf(file), numbers, count, z80::bestKernel(),
+                                          {threads == 0 ? 0 : threads - 1})
+                        .decoded.lineCount;
+        }
+        benchmark::DoNotOptimize(lines);
+        benchmark::DoNotOptimize(size);
+        *best = std::min(*best, secondsSince(start));
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kSourceSize));
+}
+
 void registerBenchmarks() {
-    benchmark::RegisterBenchmark("BM_Baseline", BM_Baseline)
+    benchmark::RegisterBenchmark("BM_Baseline", BM_Baseline, z80::kSourceBlockSize,
+                                 &bestBaselineSeconds)
         ->Unit(benchmark::kMillisecond)
         ->MinTime(1.0);
+    benchmark::RegisterBenchmark("BM_Baseline/1MiB", BM_Baseline, kLargeRead, &bestLargeReadSeconds)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(1.0);
+    for (std::size_t t = 0; t < std::size(kThreadCounts); ++t) {
+        for (const bool numbers : {false, true}) {
+            const std::string name =
+                "BM_DecodeFileThreads/" +
+                (kThreadCounts[t] == 0 ? std::string("all") : std::to_string(kThreadCounts[t])) +
+                (numbers ? "/numbers" : "");
+            benchmark::RegisterBenchmark(name.c_str(), BM_DecodeFileThreads, kThreadCounts[t],
+                                         numbers, &bestParallelSeconds[t][numbers])
+                ->Unit(benchmark::kMillisecond)
+                ->MinTime(1.0);
+        }
+    }
     benchmark::RegisterBenchmark("BM_CopyBlocks", BM_CopyBlocks)
         ->Unit(benchmark::kMillisecond)
         ->MinTime(1.0);
@@ -186,8 +263,20 @@ void reportPaths() {
     }
     std::printf(
         "baselines: 4096-byte blocks copied in memory %.0f MB/s; read from the file %.0f MB/s "
-        "(%.3f)\n",
-        copy, rate(bestBaselineSeconds), rate(bestBaselineSeconds) / copy);
+        "(%.3f); in 1 MiB reads %.0f MB/s (%.3f)\n",
+        copy, rate(bestBaselineSeconds), rate(bestBaselineSeconds) / copy,
+        rate(bestLargeReadSeconds), rate(bestLargeReadSeconds) / copy);
+    const double(&one)[2] = bestParallelSeconds[0];
+    std::printf("\nfrom the file (dense, %s), text counted only, MB/s (x one thread, same run)\n",
+                z80::bestKernel().name);
+    for (std::size_t t = 0; t < std::size(kThreadCounts); ++t) {
+        const double(&s)[2] = bestParallelSeconds[t];
+        const unsigned threads = kThreadCounts[t] == 0
+                                     ? std::max(1u, std::thread::hardware_concurrency())
+                                     : kThreadCounts[t];
+        std::printf("%2u threads %8.0f (%.2fx) %8.0f (%.2fx) -n\n", threads, rate(s[0]),
+                    one[0] / s[0], rate(s[1]), one[1] / s[1]);
+    }
 }
 
 // Peak memory of one decode: the high-water mark is reset just before it.
@@ -228,7 +317,9 @@ void reportCliAgainstCopy(const char* cli) {
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    const auto dir = std::filesystem::temp_directory_path() / "z80recode-bench";
+    // A folder of this run's own: two runs at once would otherwise remove each other's file.
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("z80recode-bench-" + std::to_string(std::random_device()()));
     std::filesystem::create_directories(dir);
     sourcePath = (dir / "BIG.S").string();
     for (const Density density : {kDense, kSparse}) {
@@ -249,6 +340,7 @@ int main(int argc, char** argv) {
     for (auto& path : bestMemorySeconds)
         for (auto& density : path) density[0] = density[1] = 1e9;
     for (auto& path : bestFileSeconds) path[0] = path[1] = 1e9;
+    for (auto& threads : bestParallelSeconds) threads[0] = threads[1] = 1e9;
 
     const z80::RecordKernel& chosen = z80::bestKernel();
     std::printf("path chosen for this machine: %s\n", chosen.name);

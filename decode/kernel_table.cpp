@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <iterator>
 
+#if Z80_X86_KERNELS
+#include <cpuid.h>
+#endif
+
 namespace z80 {
 namespace {
 
@@ -14,12 +18,35 @@ bool avx2Usable() {
     static const bool usable = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
     return usable;
 }
+
+// Whether the system saves the opmask registers and all 512 bits of the 32 ZMM registers
+// on a task switch (XCR0 bits 5 to 7, beside SSE's and AVX's 1 and 2): the processor may
+// have AVX-512 and the system not.
+bool zmmStateSaved() {
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0 || (ecx & bit_OSXSAVE) == 0) return false;
+    unsigned low = 0, high = 0;
+    __asm__ volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    constexpr unsigned kSseAvxAndZmm = 0xE6;
+    return (low & kSseAvxAndZmm) == kSseAvxAndZmm;
+}
+
+bool avx512Usable() {
+    static const bool usable =
+        __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
+        __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("popcnt") &&
+        __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") && zmmStateSaved();
+    return usable;
+}
 #endif
 
 // Which rows exist is the build's choice (decode/CMakeLists.txt): a kernel is in the
 // table exactly when its file is compiled in.
 constexpr RecordKernel kBuiltKernels[] = {
 #if Z80_X86_KERNELS
+    {"AVX512", "x86-64 with AVX-512 F, BW, VL, VBMI and VBMI2, saved by the system", avx512Usable,
+     decodeRecordsAvx512},
     {"AVX2", "x86-64 with AVX2 and BMI1", avx2Usable, decodeRecordsAvx2},
     {"SSE2", "x86-64 (SSE2 is part of it)", runsEverywhere, decodeRecordsSse2},
 #endif

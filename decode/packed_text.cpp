@@ -27,6 +27,11 @@ std::unique_ptr<PackedTextTables> makePackedTextTables() {
     // A zero byte ends the body and is never looked up as a token; in its place the
     // text it ends the line with, for kernels that write every special byte alike.
     tables->tokens[0] = pack("\r\n");
+    for (std::size_t i = 0; i < 256; ++i) {
+        std::uint8_t bytes[8];
+        std::memcpy(bytes, &tables->tokens[i], 8);
+        for (std::size_t k = 0; k < 8; ++k) tables->tokenPlanes[k][i] = bytes[k];
+    }
     // Indexed by the two bytes as they stand in the file: 8000 to FFFF are the negative
     // numbers. FFFF is the end marker and is never looked up.
     for (std::size_t bits = 0; bits < 65536; ++bits) {

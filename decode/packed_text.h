@@ -16,6 +16,9 @@ using PackedText = std::uint64_t;
 struct PackedTextTables {
     PackedText tokens[256];         // by body byte: its token table text
     PackedText lineNumbers[65536];  // by the line number's two bytes: the number and a space
+    // tokens[] by bytes in memory: plane k holds byte k of every body byte's packed text,
+    // for kernels that look up 64 texts at once with byte permutes.
+    std::uint8_t tokenPlanes[8][256];
 };
 
 // Where a packed text's length is: its last byte in memory.

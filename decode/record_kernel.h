@@ -47,12 +47,14 @@ char* decodeRecordsScalar(const PackedTextTables& tables, RecordState& state,
                           const std::uint8_t* bytes, std::size_t count, char* out);
 
 // The vector kernels, each built only where its instruction set can be (see
-// record_kernel_vector.h): SSE2 and AVX2 on x86-64, NEON on AArch64, SIMD128 into the
+// record_kernel_vector.h): SSE2, AVX2 and AVX-512 on x86-64, NEON on AArch64, SIMD128 into the
 // WebAssembly module made for it.
 char* decodeRecordsSse2(const PackedTextTables& tables, RecordState& state,
                         const std::uint8_t* bytes, std::size_t count, char* out);
 char* decodeRecordsAvx2(const PackedTextTables& tables, RecordState& state,
                         const std::uint8_t* bytes, std::size_t count, char* out);
+char* decodeRecordsAvx512(const PackedTextTables& tables, RecordState& state,
+                          const std::uint8_t* bytes, std::size_t count, char* out);
 char* decodeRecordsNeon(const PackedTextTables& tables, RecordState& state,
                         const std::uint8_t* bytes, std::size_t count, char* out);
 char* decodeRecordsSimd128(const PackedTextTables& tables, RecordState& state,

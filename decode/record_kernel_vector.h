@@ -70,6 +70,57 @@ template <class V>
     return out + n;
 }
 
+// What the chunk steps carry from chunk to chunk, in locals of the loop: stores through
+// out may alias the state, and the compiler would reload it after each one.
+struct ChunkContext {
+    const PackedTextTables& tables;
+    PackedText numberMask;  // all ones with line numbers, else none
+    std::size_t lines;      // records begun so far
+};
+
+// Decodes the 64-byte chunk at p, which begins inside a body, by walking its special bytes
+// (specials: those of V::classify but the line numbers' bytes) and copying the runs between
+// them. Returns how far p moves on (past 64 when a line number runs over the chunk's end),
+// or 0 at the end marker, whose line end is written.
+template <class V>
+[[gnu::always_inline]] inline std::size_t walkChunk(ChunkContext& c, const std::uint8_t* p,
+                                                    std::uint64_t specials, char*& out) {
+    const PackedText* const tokens = c.tables.tokens;
+    unsigned start = 0;  // the first byte of the chunk not yet decoded
+    while (specials != 0) {
+        const auto at = static_cast<unsigned>(__builtin_ctzll(specials));
+        out = copyRun<V>(out, p + start, at - start);
+        const std::uint8_t b = p[at];
+        specials &= specials - 1;
+        if (b != 0) {
+            out = putPacked(out, tokens[b]);
+            start = at + 1;
+            continue;
+        }
+        out = putPacked(out, tokens[0]);  // the line end
+        const auto number = static_cast<std::uint16_t>(p[at + 1] | p[at + 2] << 8);
+        if (number == 0xFFFF) return 0;  // the end marker
+        out = putPacked(out, c.tables.lineNumbers[number] & c.numberMask);
+        ++c.lines;
+        start = at + 3;
+    }
+    if (start < 64) out = copyRun<V>(out, p + start, 64 - start);
+    return start > 64 ? start : 64;
+}
+
+// One chunk, as walkChunk returns: by V::decodeChunk where V has its own way (chosen per
+// chunk), else by walking.
+template <class V>
+[[gnu::always_inline]] inline std::size_t decodeChunk(ChunkContext& c, const std::uint8_t* p,
+                                                      char*& out) {
+    if constexpr (requires { V::decodeChunk(c, p, out); }) {
+        return V::decodeChunk(c, p, out);
+    } else {
+        const ChunkMasks masks = V::classify(p);
+        return walkChunk<V>(c, p, masks.specials & ~lineNumberBytes(masks.zeros), out);
+    }
+}
+
 template <class V>
 char* decodeRecordsVector(const PackedTextTables& tables, RecordState& state,
                           const std::uint8_t* bytes, std::size_t count, char* out) {
@@ -90,39 +141,17 @@ char* decodeRecordsVector(const PackedTextTables& tables, RecordState& state,
     // (Writing terminators without a branch, as special bytes whose token text is the line
     // end, measured slower: the skip after them then waits for the byte's load.)
     constexpr std::ptrdiff_t kReach = 64 + (V::kWidth > 2 ? V::kWidth : 2);
-    const PackedText* const tokens = tables.tokens;
-    const PackedText* const numbers = tables.lineNumbers;
-    const PackedText numberMask = state.includeLineNumbers ? ~PackedText{0} : 0;
-    std::size_t lines = state.lineCount;  // a local: stores through out may alias state
+    ChunkContext c{tables, state.includeLineNumbers ? ~PackedText{0} : 0, state.lineCount};
     while (end - p >= kReach) {
-        const ChunkMasks masks = V::classify(p);
-        std::uint64_t specials = masks.specials & ~lineNumberBytes(masks.zeros);
-        unsigned start = 0;  // the first byte of the chunk not yet decoded
-        while (specials != 0) {
-            const auto at = static_cast<unsigned>(__builtin_ctzll(specials));
-            out = copyRun<V>(out, p + start, at - start);
-            const std::uint8_t b = p[at];
-            specials &= specials - 1;
-            if (b != 0) {
-                out = putPacked(out, tokens[b]);
-                start = at + 1;
-                continue;
-            }
-            out = putPacked(out, tokens[0]);  // the line end
-            const auto number = static_cast<std::uint16_t>(p[at + 1] | p[at + 2] << 8);
-            if (number == 0xFFFF) {  // the end marker
-                state.lineCount = lines;
-                state.where = RecordPlace::Ended;
-                return out;
-            }
-            out = putPacked(out, numbers[number] & numberMask);
-            ++lines;
-            start = at + 3;
+        const std::size_t advance = decodeChunk<V>(c, p, out);
+        if (advance == 0) {
+            state.lineCount = c.lines;
+            state.where = RecordPlace::Ended;
+            return out;
         }
-        if (start < 64) out = copyRun<V>(out, p + start, 64 - start);
-        p += start > 64 ? start : 64;
+        p += advance;
     }
-    state.lineCount = lines;
+    state.lineCount = c.lines;
     return decodeRecordsScalar(tables, state, p, static_cast<std::size_t>(end - p), out);
 }
 

@@ -68,6 +68,18 @@ bool SourceDecoder::feed(const std::uint8_t* bytes, std::size_t count) {
     return !refused_ && state_.where != RecordPlace::Ended;
 }
 
+bool SourceDecoder::put(const char* data, std::size_t size) {
+    flush();
+    if (size > 0 && !refused_ && !sink_(data, size)) refused_ = true;
+    return !refused_;
+}
+
+void SourceDecoder::continueFrom(const RecordState& state) {
+    const bool includeLineNumbers = state_.includeLineNumbers;
+    state_ = state;
+    state_.includeLineNumbers = includeLineNumbers;
+}
+
 void SourceDecoder::finish() {
     endsInsideLine_ = state_.where == RecordPlace::NumberHigh || state_.where == RecordPlace::Body;
     reserve(32);

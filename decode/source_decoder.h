@@ -63,6 +63,15 @@ class SourceDecoder {
     // a high byte 0. Hands the rest of the text to the sink.
     void finish();
 
+    // Hands text decoded elsewhere (of the bytes that follow those fed so far) to the sink,
+    // after the text gathered here; false when the sink refuses it.
+    bool put(const char* data, std::size_t size);
+
+    // Goes on from state, where another parse of the same source stood after the text
+    // put(): for a source decoded in parts, each on its own.
+    void continueFrom(const RecordState& state);
+
+    const RecordState& state() const { return state_; }
     std::size_t lineCount() const { return state_.lineCount; }
     // Whether the source stopped inside a record (known once finished): cut short, perhaps.
     bool endsInsideLine() const { return endsInsideLine_; }

@@ -41,6 +41,10 @@ class File {
     // Bytes read into buffer, 0 at the end of the file, -1 on a read error (see error).
     std::ptrdiff_t read(void* buffer, std::size_t size, FileError& error);
 
+    // The same from offset on, for threads that read parts of one file at once (where the
+    // position read() goes on from is left undefined).
+    std::ptrdiff_t readAt(void* buffer, std::size_t size, std::uint64_t offset, FileError& error);
+
     // Writes every byte or reports why not.
     bool writeAll(const void* data, std::size_t size, FileError& error);
 

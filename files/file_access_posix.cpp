@@ -133,6 +133,18 @@ std::ptrdiff_t File::read(void* buffer, std::size_t size, FileError& error) {
     }
 }
 
+std::ptrdiff_t File::readAt(void* buffer, std::size_t size, std::uint64_t offset,
+                            FileError& error) {
+    for (;;) {
+        const ssize_t got =
+            ::pread(static_cast<int>(handle_), buffer, size, static_cast<off_t>(offset));
+        if (got >= 0) return got;
+        if (errno == EINTR) continue;
+        error = systemError(errno, FileOperation::Read);
+        return -1;
+    }
+}
+
 bool File::writeAll(const void* data, std::size_t size, FileError& error) {
     const char* bytes = static_cast<const char*>(data);
     while (size > 0) {

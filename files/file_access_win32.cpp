@@ -160,6 +160,22 @@ std::ptrdiff_t File::read(void* buffer, std::size_t size, FileError& error) {
     return static_cast<std::ptrdiff_t>(got);
 }
 
+std::ptrdiff_t File::readAt(void* buffer, std::size_t size, std::uint64_t offset,
+                            FileError& error) {
+    DWORD got = 0;
+    const DWORD want = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    if (!ReadFile(handleOf(handle_), buffer, want, &got, &at)) {
+        // A synchronous handle read at or past the end says so instead of reading nothing.
+        if (GetLastError() == ERROR_HANDLE_EOF) return 0;
+        error = lastError(FileOperation::Read);
+        return -1;
+    }
+    return static_cast<std::ptrdiff_t>(got);
+}
+
 bool File::writeAll(const void* data, std::size_t size, FileError& error) {
     const char* bytes = static_cast<const char*>(data);
     while (size > 0) {

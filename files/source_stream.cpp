@@ -6,6 +6,7 @@
 
 #include "files/file_access.h"
 #include "files/line_ends.h"
+#include "files/parallel_decode.h"
 #include "files/step_faults.h"
 #include "files/streamed_save.h"
 
@@ -59,22 +60,34 @@ StreamResult streamSourceFile(const StreamRequest& request) {
     bool sinkWants = static_cast<bool>(request.sink);
     LineEndFilter lineEnds(request.lineEnd == DecodedTextFile::LineEnd::Lf);
     try {
-        SourceDecoder decoder(
-            request.includeLineNumbers,
-            [&](const char* data, std::size_t size) {
-                const std::string_view text = lineEnds.apply(data, size);
-                if (sinkWants) sinkWants = request.sink(text.data(), text.size());
-                save.put(text.data(), text.size());
-                return (sinkWants || save.wanted()) && !givenUp(request);
-            },
-            request.kernel, request.buffer);
-        readAll(file, decoder, request, result);
-        decoder.finish();
-        result.decoded.lineCount = decoder.lineCount();
-        result.decoded.endsInsideLine = decoder.endsInsideLine();
-        result.decoded.sinkRefused = decoder.sinkRefused();
-        if (decoder.sinkRefused() ||
-            (givenUp(request) && result.status == SourceFileStatus::Decoded))
+        const TextSink put = [&](const char* data, std::size_t size) {
+            const std::string_view text = lineEnds.apply(data, size);
+            if (sinkWants) sinkWants = request.sink(text.data(), text.size());
+            save.put(text.data(), text.size());
+            return (sinkWants || save.wanted()) && !givenUp(request);
+        };
+        if (!request.standardInput && !request.oneThread && worthDecodingInParallel(file.size())) {
+            result = decodeInParallel(
+                [&](std::uint8_t* buffer, std::size_t size, std::uint64_t offset,
+                    FileError& error) -> std::ptrdiff_t {
+                    if (givenUp(request)) return 0;
+                    if (!stepAllowed(FileStep::Read, request.path, error)) return -1;
+                    const std::ptrdiff_t got = file.readAt(buffer, size, offset, error);
+                    if (got > 0 && request.progress != nullptr)
+                        request.progress->add(static_cast<std::uint64_t>(got));
+                    return got;
+                },
+                request.includeLineNumbers, put, request.kernel);
+        } else {
+            SourceDecoder decoder(request.includeLineNumbers, put, request.kernel, request.buffer);
+            readAll(file, decoder, request, result);
+            decoder.finish();
+            result.decoded.lineCount = decoder.lineCount();
+            result.decoded.endsInsideLine = decoder.endsInsideLine();
+            result.decoded.sinkRefused = decoder.sinkRefused();
+            if (decoder.sinkRefused()) result.status = SourceFileStatus::Stopped;
+        }
+        if (givenUp(request) && result.status == SourceFileStatus::Decoded)
             result.status = SourceFileStatus::Stopped;
     } catch (const std::bad_alloc&) {
         result.status = SourceFileStatus::ReadError;

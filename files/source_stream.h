@@ -60,7 +60,10 @@ struct StreamRequest {
     // nothing. The save also gives way to a newer save of the same FILE.txt (save_order.h).
     GiveUpToken* token = nullptr;
     RecordKernel kernel = bestKernel();  // a row of builtKernels() that runs here
-    DecoderBuffer* buffer = nullptr;     // lent to the decoder; else it has one of its own
+    // Decoded on the caller's thread alone, however large (for benchmarks that measure
+    // one core); else a large regular file is decoded on several (parallel_decode.h).
+    bool oneThread = false;
+    DecoderBuffer* buffer = nullptr;  // lent to the decoder; else it has one of its own
 };
 
 struct StreamResult {

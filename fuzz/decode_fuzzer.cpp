@@ -1,6 +1,7 @@
-// Decodes arbitrary bytes and checks what must hold for any input, and that every kernel
-// of the table gives the plain loop's text, also when the input comes in blocks of other
-// sizes.
+// Decodes arbitrary bytes and checks what must hold for any input, that every kernel of
+// the table gives the plain loop's text, also when the input comes in blocks of other
+// sizes, and that decoding in chunks, each from a guessed record start, and joining them
+// gives it too.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +11,7 @@
 
 #include "decode/kernel_table.h"
 #include "decode/source_decoder.h"
+#include "tests/support/chunked_decode.h"
 #include "tests/support/kernel_blocks.h"
 
 namespace {
@@ -45,6 +47,27 @@ std::vector<std::size_t> cutsFor(const std::string& bytes) {
     return cuts;
 }
 
+// Chunk boundaries for the join, chosen by the input's first byte: chunks of one size (from
+// a single byte up), or cuts at pseudo-random points.
+std::vector<std::size_t> chunkCutsFor(const std::string& bytes) {
+    std::vector<std::size_t> cuts;
+    if (bytes.empty()) return cuts;
+    const auto pick = static_cast<unsigned char>(bytes.front());
+    if (pick < 128) {
+        const std::size_t size = 1 + pick % 64;
+        for (std::size_t at = size; at < bytes.size(); at += size) cuts.push_back(at);
+    } else {
+        std::uint32_t random = pick * 2654435761u;
+        for (std::size_t at = 0;;) {
+            random = random * 1103515245u + 12345u;
+            at += 1 + (random >> 16) % 97;
+            if (at >= bytes.size()) break;
+            cuts.push_back(at);
+        }
+    }
+    return cuts;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -54,6 +77,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const z80::DecodeResult expected =
             z80::decodeSourceBytes(bytes, numbers, z80::kScalarKernel);
         checkText(expected, size);
+        const z80::test::ChunkedDecode chunked =
+            z80::test::decodeInChunks(bytes, chunkCutsFor(bytes), numbers);
+        if (chunked.result.text != expected.text ||
+            chunked.result.lineCount != expected.lineCount ||
+            chunked.result.endsInsideLine != expected.endsInsideLine)
+            std::abort();
         for (const z80::RecordKernel& kernel : z80::builtKernels()) {
             if (!kernel.runsHere()) continue;
             const z80::DecodeResult result = z80::decodeSourceBytes(bytes, numbers, kernel);

@@ -7,7 +7,9 @@
 #   scripts/install-deps.sh web        only what the page (WebAssembly) and its tests need
 #   scripts/install-deps.sh arm64      the Linux build and the arm64 cross build (below; not
 #                                      part of "all": scripts/test.sh asks for it itself)
-# The page's tests also take npm packages, at the versions of tests/web/package-lock.json.
+# The page takes npm packages too, at the versions of their lock files: web/package-lock.json
+# (CodeMirror and esbuild, bundled into the page at build time) and
+# tests/web/package-lock.json (the drivers of the browsers its tests run).
 set -euo pipefail
 
 linux_pkgs=(
@@ -50,18 +52,21 @@ case "${1:-all}" in
 esac
 top=$(cd "$(dirname "$0")/.." && pwd)
 
-# The npm packages of the page's tests, exactly as locked; again whenever the lock changes.
+# The npm packages of the page and its tests, exactly as locked; again whenever a lock
+# changes.
 npm_packages() {
-  local dir=$top/tests/web
+  local dir
   if ! command -v npm >/dev/null; then
     # Debian's nodejs comes without npm; a node from elsewhere usually brings its own.
     install_missing npm
   fi
-  if [ ! -f "$dir/node_modules/.package-lock.json" ] ||
-     [ "$dir/package-lock.json" -nt "$dir/node_modules/.package-lock.json" ]; then
-    echo "install-deps: npm ci in tests/web" >&2
-    (cd "$dir" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
-  fi
+  for dir in "$top/web" "$top/tests/web"; do
+    if [ ! -f "$dir/node_modules/.package-lock.json" ] ||
+       [ "$dir/package-lock.json" -nt "$dir/node_modules/.package-lock.json" ]; then
+      echo "install-deps: npm ci in ${dir#"$top"/}" >&2
+      (cd "$dir" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+    fi
+  done
 }
 
 install_missing() {

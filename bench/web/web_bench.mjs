@@ -1,7 +1,9 @@
 // The decoder's speed in WebAssembly in headless Chromium, beside the native decode_bench
 // on the same 64 MiB source (the same generator), measured in the same run:
 //   the kernel alone from memory (decode_bench's "memory"), the page's streaming path in
-//   1 MiB slices, and the page itself from the drop to the whole text in its view.
+//   1 MiB slices, and the page itself from the drop to the whole text in its view;
+//   then the page in each engine (engines_figures.mjs): fill, gaps, sideways scroll and
+//   the largest copy its clipboard takes (Z80_ENGINES picks engines, "none" for none).
 //   node bench/web/web_bench.mjs [WEB_BUILD [NATIVE_BUILD]]   (build/web, build/linux)
 import {execFileSync} from 'node:child_process';
 import {mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
@@ -9,6 +11,7 @@ import {tmpdir} from 'node:os';
 import {join, resolve} from 'node:path';
 import {pathToFileURL} from 'node:url';
 import {centreOf, dragAndDrop, launchChromium, openPage} from '../../tests/web/chromium.mjs';
+import {engineFigures} from './engines_figures.mjs';
 
 const webBuild = resolve(process.argv[2] || 'build/web');
 const nativeBuild = resolve(process.argv[3] || 'build/linux');
@@ -120,6 +123,8 @@ try {
   for (const v of variants)
     console.log(`the page (${v}), from the drop of the dense file to its whole text in view: ` +
                 `${fills[v].seconds.toFixed(2)} s, ${fills[v].mbs.toFixed(0)} MB/s of source`);
+  const engines = (process.env.Z80_ENGINES || 'chromium,firefox,webkit').split(',').filter((e) => e !== 'none');
+  for (const row of await engineFigures(join(webBuild, 'web/z80recode.html'), source, engines)) console.log(row);
 } finally {
   await close();
   rmSync(work, {recursive: true, force: true});

@@ -116,7 +116,7 @@ TEST(KernelTable, BestFirstThePlainLoopLast) {
             << kernel.name << " runs here and comes before " << best.name;
     }
 #if defined(__x86_64__)
-    EXPECT_EQ(names, (std::vector<std::string>{"AVX2", "SSE2", "scalar"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"AVX512", "AVX2", "SSE2", "scalar"}));
     EXPECT_NE(best.decodeRecords, &decodeRecordsScalar) << "every x86-64 has SSE2";
 #elif defined(__aarch64__)
     EXPECT_EQ(names, (std::vector<std::string>{"NEON", "scalar"}));

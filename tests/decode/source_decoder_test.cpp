@@ -8,6 +8,7 @@
 
 #include "decode/kernel_table.h"
 #include "decode/token_table.h"
+#include "tests/support/chunked_decode.h"
 #include "tests/support/kernel_blocks.h"
 #include "tests/support/test_files.h"
 
@@ -25,8 +26,20 @@ class DecodeSource : public ::testing::TestWithParam<RecordKernel> {
             GTEST_SKIP() << GetParam().name << " needs " << GetParam().needs
                          << ", which this processor or system lacks";
     }
+    // Decodes bytes in one parse, and holds the decode in chunks joined (as a large file is
+    // decoded on several threads) to it, with chunks small enough to cut every record.
     DecodeResult decode(const std::string& bytes, bool includeLineNumbers) const {
-        return decodeSourceBytes(bytes, includeLineNumbers, GetParam());
+        DecodeResult result = decodeSourceBytes(bytes, includeLineNumbers, GetParam());
+        for (std::size_t size : {1u, 3u, 64u, 1000u}) {
+            if (size == 1 && bytes.size() > 4096) continue;  // a decoder a byte: too slow
+            SCOPED_TRACE(::testing::Message() << "in chunks of " << size);
+            const test::ChunkedDecode chunked = test::decodeInChunks(
+                bytes, test::cutsEvery(size, bytes), includeLineNumbers, GetParam());
+            EXPECT_EQ(chunked.result.text, result.text);
+            EXPECT_EQ(chunked.result.lineCount, result.lineCount);
+            EXPECT_EQ(chunked.result.endsInsideLine, result.endsInsideLine);
+        }
+        return result;
     }
 };
 

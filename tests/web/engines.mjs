@@ -155,6 +155,11 @@ function puppeteerTab(page, extra) {
       for (const k of keys.slice(0, -1).reverse()) await page.keyboard.up(k);
     },
     type: (text) => page.keyboard.type(text),
+    async shiftClickAt(x, y) {
+      await page.keyboard.down('Shift');
+      await page.mouse.click(x, y);
+      await page.keyboard.up('Shift');
+    },
     screenshot: (path) => page.screenshot({path}),
     setViewport: (width, height) => page.setViewport({width, height}),
     url: () => page.url(),
@@ -265,7 +270,10 @@ async function launchWebKitEngine(downloadDir) {
         downloads: () => completedIn(downloadDir),
         click: (selector) => driver.findElement(wd.By.css(selector)).click(),
         async key(...keys) {
-          const map = {Control: wd.Key.CONTROL, End: wd.Key.END, Home: wd.Key.HOME, Shift: wd.Key.SHIFT};
+          const map = {Control: wd.Key.CONTROL, End: wd.Key.END, Home: wd.Key.HOME, Shift: wd.Key.SHIFT,
+            PageDown: wd.Key.PAGE_DOWN, PageUp: wd.Key.PAGE_UP, Delete: wd.Key.DELETE, Enter: wd.Key.ENTER,
+            Backspace: wd.Key.BACK_SPACE, Escape: wd.Key.ESCAPE, ArrowDown: wd.Key.ARROW_DOWN, ArrowUp: wd.Key.ARROW_UP,
+            Tab: wd.Key.TAB};
           const codes = keys.map((k) => map[k] || k);
           let actions = driver.actions();
           for (const k of codes.slice(0, -1)) actions = actions.keyDown(k);
@@ -274,12 +282,31 @@ async function launchWebKitEngine(downloadDir) {
           await actions.perform();
         },
         type: (text) => driver.actions().sendKeys(text).perform(),
+        shiftClickAt: (x, y) => driver.actions().keyDown(wd.Key.SHIFT)
+          .move({x: Math.round(x), y: Math.round(y), origin: wd.Origin.VIEWPORT}).press().release()
+          .keyUp(wd.Key.SHIFT).perform(),
         async screenshot(path) { writeFileSync(path, await driver.takeScreenshot(), 'base64'); },
         async setViewport(width, height) { await driver.manage().window().setRect({width, height: height + 100}); },
         url: () => driver.getCurrentUrl(),
       };
     },
   };
+}
+
+// In the page: its event loop watched, the worst gap between two turns of a 5 ms timer
+// and how many were over 60 ms; then what was seen, the watch ended.
+export function watchEventLoop() {
+  window.gaps = {worst: 0, over: 0, last: performance.now()};
+  window.gapTimer = setInterval(() => {
+    const now = performance.now();
+    window.gaps.worst = Math.max(window.gaps.worst, now - window.gaps.last);
+    if (now - window.gaps.last > 60) ++window.gaps.over;
+    window.gaps.last = now;
+  }, 5);
+}
+export function eventLoopGaps() {
+  clearInterval(window.gapTimer);
+  return window.gaps;
 }
 
 export async function launch(name, downloadDir) {

@@ -88,3 +88,11 @@ export function demoSource() {
     return record(10 * (i + 1), body);
   }), kEnd]);
 }
+
+// lines short lines of "X", but for word alone on line at (counted from 1).
+export function farWordSource(lines, at, word) {
+  const plain = record(10, Buffer.from('X', 'latin1'));
+  const parts = new Array(lines).fill(plain);
+  parts[at - 1] = record(10, Buffer.from(word, 'latin1'));
+  return Buffer.concat([...parts, kEnd]);
+}

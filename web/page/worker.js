@@ -1,8 +1,7 @@
 // Decodes one file in the decoder's WebAssembly module, slice by slice, and hands the
-// text to the page as it comes: pieces of the decoded bytes that begin and end at row
-// starts, with their rows counted here, off the page's thread. A worker serves one file:
-// the page ends it when another is dropped.
-'use strict';
+// text to the page as it comes, in pieces of characters (pieces.js), made here, off the
+// page's thread. A worker serves one file: the page ends it when another is dropped.
+import {makePieces} from './pieces.js';
 
 const kSlice = 1 << 20;  // bytes of the file read and decoded at a time
 const kPiece = 256 * 1024;  // bytes of text in a piece the page is sent
@@ -11,36 +10,28 @@ const kPiece = 256 * 1024;  // bytes of text in a piece the page is sent
 // then the page reads each slice and sends it here.
 let pageReads = false;
 let pageReply = null;
-async function readSlice(file, at) {
+async function readSlice(file, at, size) {
   if (!pageReads) {
     try {
-      return new Uint8Array(await file.slice(at, at + kSlice).arrayBuffer());
+      return new Uint8Array(await file.slice(at, at + size).arrayBuffer());
     } catch {
       pageReads = true;  // a second chance, from the page; its failure is the one reported
     }
   }
-  postMessage({kind: 'read', at, size: kSlice});
+  postMessage({kind: 'read', at, size});
   const reply = await new Promise((resolve) => { pageReply = resolve; });
   if (reply.error) throw Object.assign(new Error(reply.error), {name: reply.name});
   return reply.bytes;
 }
 
-// The text not yet sent: a piece goes to the page once it holds kPiece bytes, cut after
-// its last complete row; the rest (less than a row) begins the next piece.
-let pending = new Uint8Array(0);
-function sendText(bytes, final) {
-  if (bytes.length > 0) {
-    const joined = new Uint8Array(pending.length + bytes.length);
-    joined.set(pending);
-    joined.set(bytes, pending.length);
-    pending = joined;
-  }
-  if (pending.length < kPiece && !(final && pending.length > 0)) return;
-  const {rows, marks, upTo} = countRows(pending, pending.length, final);
-  if (upTo === 0) return;
-  const piece = pending.slice(0, upTo);
-  pending = pending.slice(upTo);
-  postMessage({kind: 'piece', bytes: piece, rows, marks}, [piece.buffer, marks.buffer]);
+// A file that shrank while it was read gives less than it said it held; one that shrank
+// in WebKit may give its old size all the same, the bytes no longer there read as zeros
+// (a page cannot tell those from the file's own), but a read begun after the change
+// fails. So the decode ends with one more read of the file's first and last byte.
+async function readsWhole(file, at, size) {
+  const bytes = await readSlice(file, at, size);
+  if (bytes.length < Math.min(size, file.size - at)) throw new Error('the file changed while it was read');
+  return bytes;
 }
 
 async function decode({wasm, file, lineNumbers}) {
@@ -52,30 +43,35 @@ async function decode({wasm, file, lineNumbers}) {
   d._initialize();
   d.z80web_begin(lineNumbers ? 1 : 0);
   const saved = [];  // the text as blobs, for FILE.txt
+  const pieces = makePieces(kPiece);
   const takeText = (final) => {
     const size = d.z80web_text_size();
     const bytes = new Uint8Array(d.memory.buffer, d.z80web_text(), size);
     if (size > 0) saved.push(new Blob([bytes]));
-    sendText(bytes, final);
+    const text = pieces.add(bytes, final);
+    if (text !== null) postMessage({kind: 'piece', text});
     d.z80web_take_text();
   };
 
-  for (let at = 0;; at += kSlice) {
-    let bytes;
-    try {
-      bytes = await readSlice(file, at);
-      // A file that shrank while it was read gives less than it said it held.
-      if (bytes.length < Math.min(kSlice, file.size - at)) throw new Error('the file changed while it was read');
-    } catch (error) {
-      postMessage({kind: 'unreadable', at, name: error.name, error: error.message || String(error)});
-      return;
+  let at = 0;
+  try {
+    for (;; at += kSlice) {
+      const bytes = await readsWhole(file, at, kSlice);
+      if (bytes.length === 0) break;
+      postMessage({kind: 'progress', read: at + bytes.length});
+      new Uint8Array(d.memory.buffer, d.z80web_input(bytes.length), bytes.length).set(bytes);
+      const more = d.z80web_feed(bytes.length);
+      takeText(false);
+      if (!more) break;  // the end marker: the rest of the file is never looked at
     }
-    if (bytes.length === 0) break;
-    postMessage({kind: 'progress', read: at + bytes.length});
-    new Uint8Array(d.memory.buffer, d.z80web_input(bytes.length), bytes.length).set(bytes);
-    const more = d.z80web_feed(bytes.length);
-    takeText(false);
-    if (!more) break;  // the end marker: the rest of the file is never looked at
+    if (file.size > 0) {
+      at = file.size - 1;
+      await readsWhole(file, 0, 1);
+      await readsWhole(file, at, 1);
+    }
+  } catch (error) {
+    postMessage({kind: 'unreadable', at, name: error.name, error: error.message || String(error)});
+    return;
   }
   d.z80web_finish();
   takeText(true);

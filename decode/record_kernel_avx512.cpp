@@ -1,0 +1,208 @@
+// The AVX-512 kernel, built for AVX-512 F, BW, VL, VBMI and VBMI2 (with POPCNT, BMI1 and
+// BMI2) and run only where the processor has them all and the system saves the ZMM
+// registers. As in the AVX2 kernel's file, nothing here may be inline code the linker
+// could share with other callers.
+//
+// A chunk with many special bytes (a dense listing) is decoded with no branch per byte:
+// the packed text of each of its 64 bytes is looked up as eight character planes (plane
+// k: byte k of every byte's packed text, two two-table byte permutes each), the planes
+// are transposed into eight-byte slots, one text a slot, and each vector of eight slots
+// is compressed in a register to its texts' characters and stored whole. A chunk with few
+// special bytes (long plain lines) is walked as the other vector kernels walk it: copying
+// its runs costs less there.
+
+// GCC 12 warns of the undefined vector its own headers start some permutes from.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+#include <immintrin.h>
+
+#include "decode/record_kernel_vector.h"
+
+namespace z80 {
+namespace {
+
+// Chunks with more special bytes than this are decoded through the planes; the walk
+// wins below it (decode_bench: the dense and sparse sources, with and without -n).
+constexpr int kMostWalked = 8;
+
+struct Bytes64 {
+    alignas(64) std::uint8_t at[64];
+};
+
+// The order the chunk's bytes are looked up in, such that the transpose below gives slot
+// vector m the texts of bytes 8m to 8m + 7 in order. Its three rounds of unpacking work
+// inside 128-bit lanes, and leave in lane L of slot vector m the slots of the lane's bytes
+// 2m and 2m + 1: so those must be bytes 8m + 2L and 8m + 2L + 1 of the chunk.
+constexpr Bytes64 slotOrder() {
+    Bytes64 order{};
+    for (unsigned lane = 0; lane < 4; ++lane)
+        for (unsigned m = 0; m < 8; ++m)
+            for (unsigned k = 0; k < 2; ++k)
+                order.at[16 * lane + 2 * m + k] = static_cast<std::uint8_t>(8 * m + 2 * lane + k);
+    return order;
+}
+constexpr Bytes64 kSlotOrder = slotOrder();
+
+[[gnu::always_inline]] inline __m512i load64(const void* p) {
+    return _mm512_loadu_si512(p);
+}
+
+[[gnu::always_inline]] inline unsigned countBits(std::uint64_t bits) {
+    return static_cast<unsigned>(__builtin_popcountll(bits));
+}
+
+// Byte k of the packed texts of bytes (the chunk's, in slot order); high: their top bits;
+// written: the bytes whose texts are written, the others 0.
+[[gnu::always_inline]] inline __m512i lookUpPlane(const std::uint8_t (&plane)[256], __m512i bytes,
+                                                  __mmask64 high, __mmask64 written) {
+    const __m512i low =
+        _mm512_maskz_permutex2var_epi8(written & ~high, load64(plane), bytes, load64(plane + 64));
+    const __m512i upper = _mm512_maskz_permutex2var_epi8(written & high, load64(plane + 128), bytes,
+                                                         load64(plane + 192));
+    return _mm512_or_si512(low, upper);
+}
+
+// Eight planes into eight vectors of eight slots: 8 x 64 bytes transposed in three rounds
+// of unpacking bytes, words and double words.
+[[gnu::always_inline]] inline void transposeIntoSlots(const __m512i (&planes)[8],
+                                                      __m512i (&slots)[8]) {
+    const __m512i low01 = _mm512_unpacklo_epi8(planes[0], planes[1]);
+    const __m512i high01 = _mm512_unpackhi_epi8(planes[0], planes[1]);
+    const __m512i low23 = _mm512_unpacklo_epi8(planes[2], planes[3]);
+    const __m512i high23 = _mm512_unpackhi_epi8(planes[2], planes[3]);
+    const __m512i low45 = _mm512_unpacklo_epi8(planes[4], planes[5]);
+    const __m512i high45 = _mm512_unpackhi_epi8(planes[4], planes[5]);
+    const __m512i low67 = _mm512_unpacklo_epi8(planes[6], planes[7]);
+    const __m512i high67 = _mm512_unpackhi_epi8(planes[6], planes[7]);
+    // Characters 0 to 3, and 4 to 7, of the lane's bytes 0-3, 4-7, 8-11 and 12-15.
+    const __m512i first[4] = {
+        _mm512_unpacklo_epi16(low01, low23), _mm512_unpackhi_epi16(low01, low23),
+        _mm512_unpacklo_epi16(high01, high23), _mm512_unpackhi_epi16(high01, high23)};
+    const __m512i second[4] = {
+        _mm512_unpacklo_epi16(low45, low67), _mm512_unpackhi_epi16(low45, low67),
+        _mm512_unpacklo_epi16(high45, high67), _mm512_unpackhi_epi16(high45, high67)};
+#pragma GCC unroll 4
+    for (unsigned x = 0; x < 4; ++x) {
+        slots[2 * x] = _mm512_unpacklo_epi32(first[x], second[x]);
+        slots[2 * x + 1] = _mm512_unpackhi_epi32(first[x], second[x]);
+    }
+}
+
+// Stores the texts of eight slots, their characters only, and advances past them. No text
+// holds a zero byte and a packed text is zero past its characters, so they are the slots'
+// bytes that are not zero, but for each slot's last (its length, not looked up here). The
+// store is whole: up to 64 bytes past the texts are overwritten later.
+[[gnu::always_inline]] inline char* putSlots(char* out, __m512i slots) {
+    constexpr std::uint64_t kAllButLastBytes = 0x7F7F7F7F7F7F7F7F;
+    const __mmask64 chars = _mm512_mask_test_epi8_mask(kAllButLastBytes, slots, slots);
+    _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(chars, slots));
+    return out + countBits(chars);
+}
+
+struct Avx512 {
+    // Runs are copied 32 bytes at a time: most are short, and a 64-byte store crosses a
+    // cache line more often (decode_bench: the sparse source, some 4% slower with 64).
+    static constexpr unsigned kWidth = 32;
+
+    [[gnu::always_inline]] static ChunkMasks classify(__m512i v) {
+        const __mmask64 token = _mm512_cmplt_epi8_mask(v, _mm512_set1_epi8(kTokensEndSigned));
+        const __mmask64 control =
+            _mm512_testn_epi8_mask(v, _mm512_set1_epi8(static_cast<char>(0xE0)));
+        const __mmask64 tab = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(0x0A));
+        return {token | (control & ~tab), _mm512_testn_epi8_mask(v, v)};
+    }
+
+    [[gnu::always_inline]] static void copyPlain(char* out, const std::uint8_t* src) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
+        const __mmask32 tabs = _mm256_cmpeq_epi8_mask(v, _mm256_set1_epi8(0x0A));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                            _mm256_mask_sub_epi8(v, tabs, v, _mm256_set1_epi8(1)));
+    }
+
+    // As walkChunk returns, by the planes. terminators: the chunk's terminators;
+    // numberBytes: the bytes of the line numbers after them.
+    [[gnu::always_inline]] static std::size_t decodeByPlanes(ChunkContext& c, const std::uint8_t* p,
+                                                             __m512i v, std::uint64_t terminators,
+                                                             std::uint64_t numberBytes,
+                                                             char*& out) {
+        std::uint64_t written = ~numberBytes;  // the bytes whose texts are written
+        std::size_t advance = 64;
+        // A line number that runs past the chunk is left to the next one, with its
+        // terminator, so that every line number here is in the chunk.
+        if (const std::uint64_t late = terminators >> 62) {
+            advance = 62 + static_cast<unsigned>(__builtin_ctzll(late));
+            const std::uint64_t before = (std::uint64_t{1} << advance) - 1;
+            terminators &= before;
+            written &= before;
+        }
+        std::uint64_t lineStarts = terminators;
+        const __m512i ones = _mm512_set1_epi8(-1);
+        const std::uint64_t endMarkers = _mm512_cmpeq_epi8_mask(load64(p + 1), ones) &
+                                         _mm512_cmpeq_epi8_mask(load64(p + 2), ones);
+        if (const std::uint64_t ends = terminators & endMarkers) {
+            const std::uint64_t through =
+                ends ^ (ends - 1);  // to the first end marker's terminator
+            written &= through;
+            lineStarts &= through >> 1;  // the end marker begins no line
+            advance = 0;
+        }
+        c.lines += countBits(lineStarts);
+
+        const __m512i order = load64(kSlotOrder.at);
+        const __m512i bytes = _mm512_permutexvar_epi8(order, v);
+        const __mmask64 high = _mm512_movepi8_mask(bytes);
+        const __mmask64 writtenInOrder =
+            _mm512_movepi8_mask(_mm512_permutexvar_epi8(order, _mm512_movm_epi8(written)));
+        const auto& planes = c.tables.tokenPlanes;
+        const __m512i looked[8] = {lookUpPlane(planes[0], bytes, high, writtenInOrder),
+                                   lookUpPlane(planes[1], bytes, high, writtenInOrder),
+                                   lookUpPlane(planes[2], bytes, high, writtenInOrder),
+                                   lookUpPlane(planes[3], bytes, high, writtenInOrder),
+                                   lookUpPlane(planes[4], bytes, high, writtenInOrder),
+                                   lookUpPlane(planes[5], bytes, high, writtenInOrder),
+                                   lookUpPlane(planes[6], bytes, high, writtenInOrder),
+                                   _mm512_setzero_si512()};
+        __m512i slots[8];
+        transposeIntoSlots(looked, slots);
+        if (c.numberMask != 0) {
+            // Each line number's text takes the slot of its first byte. They are put in
+            // place by vector, and looked up first, so that the loads from memory just
+            // written wait while the planes are worked out.
+            PackedText numbers[64];
+            for (std::uint64_t left = lineStarts; left != 0; left &= left - 1) {
+                const auto at = static_cast<unsigned>(__builtin_ctzll(left));
+                numbers[at + 1] = c.tables.lineNumbers[p[at + 1] | p[at + 2] << 8];
+            }
+            const std::uint64_t numberSlots = lineStarts << 1;
+#pragma GCC unroll 8
+            for (unsigned m = 0; m < 8; ++m) {
+                const auto here = static_cast<__mmask8>(numberSlots >> (8 * m));
+                slots[m] = _mm512_mask_loadu_epi64(slots[m], here, numbers + 8 * m);
+            }
+        }
+#pragma GCC unroll 8
+        for (unsigned m = 0; m < 8; ++m) out = putSlots(out, slots[m]);
+        return advance;
+    }
+
+    [[gnu::always_inline]] static std::size_t decodeChunk(ChunkContext& c, const std::uint8_t* p,
+                                                          char*& out) {
+        const __m512i v = load64(p);
+        const ChunkMasks masks = classify(v);
+        const std::uint64_t numberBytes = lineNumberBytes(masks.zeros);
+        const std::uint64_t specials = masks.specials & ~numberBytes;
+        if (countBits(specials) <= kMostWalked) return walkChunk<Avx512>(c, p, specials, out);
+        return decodeByPlanes(c, p, v, masks.zeros & ~numberBytes, numberBytes, out);
+    }
+};
+
+}  // namespace
+
+char* decodeRecordsAvx512(const PackedTextTables& tables, RecordState& state,
+                          const std::uint8_t* bytes, std::size_t count, char* out) {
+    return decodeRecordsVector<Avx512>(tables, state, bytes, count, out);
+}
+
+}  // namespace z80
