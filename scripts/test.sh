@@ -21,11 +21,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 jobs=$(nproc)
-# Each step says how long the one before it took, and the end how long all took.
+# Each step says how long the one before it took, and the end how long all took; the start
+# says on how many cores (those this process may run on: `taskset -c 0,1` gives two).
 started=$SECONDS step_started=$SECONDS step_name=
 step_took() { [ -z "$step_name" ] || printf '=== %s: %d s\n' "$step_name" $((SECONDS - step_started)); }
 step() { step_took; step_name=$*; step_started=$SECONDS; printf '\n=== %s\n' "$*"; }
 trap 'step_took; printf "=== all: %d s\n" $((SECONDS - started))' EXIT
+echo "=== on $jobs cores"
 
 step "packages"
 if [ "${Z80_SKIP_WINDOWS:-0}" = 1 ]; then scripts/install-deps.sh linux; else scripts/install-deps.sh all; fi

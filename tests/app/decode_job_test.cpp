@@ -169,7 +169,7 @@ TEST(DecodeJob, AnUnopenablePathIsReportedAndWritesNothing) {
 // A read that waits (a share that stopped answering) is given up for the next drop: the
 // next one is shown and saved at once, and the one given up, when its read goes on at
 // last, saves nothing and leaves the earlier FILE.txt as it was.
-TEST(DecodeJob, ADecodeGivenUpWhileItsReadWaitsSavesNothing) {
+TEST(DecodeJob, ADecodeGivenUpWhileItsReadWaitsOnFuseSavesNothing) {
     test::FaultyFileSystem fuse({"--gate-after", "100000"});
     if (!fuse.mounted()) GTEST_SKIP() << fuse.whyNot();
     // Past the gate at 100 kB, some 700 kB of text: pieces of it in the new FILE.txt.

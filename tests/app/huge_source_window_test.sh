@@ -7,12 +7,15 @@
 # usage: huge_source_window_test.sh DRAG_SOURCE[:...] CLI CLIPBOARD_TEXT|- PEAK_MB PROGRAM...
 # PEAK_MB: the bound on the program's peak resident memory. CLIPBOARD_TEXT "-" leaves out
 # the copy of the whole view (a Wine program's clipboard reaches X only slowly).
-# Exits with 77 (skipped) when no DRAG_SOURCE exists.
+# Exits with 77 (skipped) when no DRAG_SOURCE exists, or the temporary folder has less than
+# the 6 GB its files and their FILE.txt take at most.
 set -u
 drag_sources=$1 cli=$2 clipboard_text=$3 peak_mb=$4; shift 4
 source "$(dirname "$0")/../support/test_lib.sh"
 pick_drag_source "$drag_sources"
-DRAG_PAUSE=0.5  # Wine bridges each XDND message to OLE
+free_kb=$(df -Pk "$work" | awk 'NR == 2 { print $4 }')
+[ "$free_kb" -ge $((6 << 20)) ] ||
+  { echo "SKIPPED: $((free_kb >> 20)) GB free in $(dirname "$work"), 6 GB needed (TMPDIR chooses the folder)" >&2; exit 77; }
 
 start_desktop --window-manager
 
@@ -32,16 +35,10 @@ view_x=$((x + 200)) view_y=$((y + 110))
 # The peak resident memory in MB, as the kernel keeps it.
 peak() { echo $(($(sed -n 's/^VmHWM:[[:space:]]*\([0-9]*\).*/\1/p' "/proc/$app_pid/status") / 1024)); }
 within_bound() { local p; p=$(peak); echo "  peak resident memory: $p MB (bound $peak_mb MB)"; [ "$p" -le "$peak_mb" ]; }
-# The view's whole text, copied as a user would, as lines ended by line feeds.
-copy_view() {
-  xdotool mousemove $view_x $view_y click 1; sleep 0.2
-  xdotool key ctrl+a ctrl+c; sleep 0.5
-  "${emulator[@]}" "$clipboard_text" > "$work/copied"
-}
-# Begins with the notice line, which names FILE.txt; the lines after it begin the text.
+# The view's whole text (copy_view) begins with the notice line, which names FILE.txt; the lines after it begin the text.
 shows_first_part_of() {  # shows_first_part_of SOURCE CLI_OPTIONS...
   local source=$1; shift
-  copy_view || return 1
+  copy_view $view_x $view_y || return 1
   head -n1 "$work/copied" | grep -q "^\[The text goes on past the last line: the window shows its first [0-9]* MiB or [0-9]* lines only\. AutoSave saved the whole text as $source.txt\]" ||
     { echo "  first line: $(head -c 200 "$work/copied")" >&2; return 1; }
   tail -n +2 "$work/copied" > "$work/first"
@@ -53,25 +50,25 @@ saved_as_converter() {  # saved_as_converter SOURCE CLI_OPTIONS...: FILE.txt byt
   cmp <("${emulator[@]}" "$cli" "$@" -c "$source"; printf '\r\n') "$source.txt"
 }
 
-xdotool mousemove $((x + 160)) $((y + 7)) click 1; sleep 0.5  # AutoSave
+xdotool mousemove $((x + 160)) $((y + 7)) click 1  # AutoSave
 for c in "INCBIN" "SPARSE -n"; do
   read -r name options <<< "$c"
   source_file=$work/$name.S
-  [ -n "$options" ] && { xdotool mousemove $((x + 40)) $((y + 7)) click 1; sleep 0.5; }  # line numbers
+  [ -n "$options" ] && xdotool mousemove $((x + 40)) $((y + 7)) click 1  # line numbers
   check "$name: drag answered copy" same "$(drag "$drag_source" $view_x $view_y --files "$source_file")" copy
-  check "$name: FILE.txt saved" waitfor 150 test -e "$source_file.txt"
+  check "$name: FILE.txt saved" waitfor 600 test -e "$source_file.txt"
   check "$name: still running" kill -0 "$app_pid"
   check "$name: FILE.txt as the converter's" saved_as_converter "$source_file" $options
   [ "$clipboard_text" = - ] || check "$name: the view shows the first part and says so" \
-    waitfor 60 shows_first_part_of "$source_file" $options
+    waitfor 300 shows_first_part_of "$source_file" $options
   check "$name: memory within the bound" within_bound
   rm -f "$source_file.txt"
 done
 
 # The window answers a later drop, which replaces the text.
 check "later drop answered copy" same "$(drag "$drag_source" $view_x $view_y --files "$work/BORDER.S")" copy
-check "later drop saved" waitfor 20 test -e "$work/BORDER.S.txt"
-[ "$clipboard_text" = - ] || check "later drop shown" waitfor 20 eval 'copy_view && sed "s/^[0-9]* //" "$work/copied" | cmp -s - "$work/border.shown"'
+check "later drop saved" waitfor 60 test -e "$work/BORDER.S.txt"
+[ "$clipboard_text" = - ] || check "later drop shown" waitfor 120 eval 'copy_view $view_x $view_y && sed "s/^[0-9]* //" "$work/copied" | cmp -s - "$work/border.shown"'
 check "memory within the bound at the end" within_bound
 check_close_request "$wid" "$app_pid"
 

@@ -499,9 +499,12 @@ TEST_P(MainLine, ShowsAndSaves) {
     EXPECT_TRUE(driver.windowShown());
 }
 
+// A row whose read stalls mounts a FUSE share, and says so in its name (the build labels
+// it for root).
 INSTANTIATE_TEST_SUITE_P(Cases, MainLine, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<MainLineCase>& row) {
-                             return std::string(row.param.name);
+                             return std::string(row.param.name) +
+                                    (stalls(row.param) ? "OnFuse" : "");
                          });
 
 }  // namespace

@@ -88,7 +88,7 @@ TEST(HeadlessMainLine, TheProgramStartsRunsADropAndShutsDownInOrder) {
 // gate lets the stalled read go when its thread goes, as a share mounted "intr" does: a read
 // that is never let go keeps a process from ending even once it has exited (the window
 // tests show it).
-TEST(HeadlessMainLine, ACloseDuringAStalledReadEndsTheProgramWithZero) {
+TEST(HeadlessMainLine, ACloseDuringAStalledReadOnFuseEndsTheProgramWithZero) {
     FaultyFileSystem share({"--gate-after", "0", "--gate-interruptible"});
     if (!share.mounted()) GTEST_SKIP() << share.whyNot();
     writeFile(share.outside("back/GAME.S"), kSource);

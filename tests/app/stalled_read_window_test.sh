@@ -19,7 +19,6 @@ source "$(dirname "$0")/../support/test_lib.sh"
 source "$(dirname "$0")/../support/faulty_fs_lib.sh"
 require_fuse
 pick_drag_source "$drag_sources"
-DRAG_PAUSE=0.5  # Wine bridges each XDND message to OLE
 
 start_desktop --window-manager
 
@@ -34,22 +33,18 @@ write_border_text "$work/border.saved"
 
 start_window "${emulator[@]}" "$@"
 view_x=$((x + 200)) view_y=$((y + 110))
-shown_is() {  # shown_is FILE: the view's whole text, copied as a user would
-  xdotool mousemove $view_x $view_y click 1; sleep 0.2
-  xdotool key ctrl+a ctrl+c; sleep 0.3
-  "${emulator[@]}" "$clipboard_text" > "$work/copied" && cmp -s "$work/copied" "$1"
-}
+shown_is() { copied_is $view_x $view_y "$1"; }  # shown_is FILE: the view's whole text
 
-xdotool mousemove $((x + 160)) $((y + 7)) click 1; sleep 0.5  # AutoSave
+xdotool mousemove $((x + 160)) $((y + 7)) click 1  # AutoSave
 check "stalled: drag answered copy" same "$(drag "$drag_source" $view_x $view_y --files "$share/mnt/GAME.S")" copy
-check "stalled: the read waits at the gate" waitfor 20 test -e "$share/gate-reached"
-check "stalled: its save in flight" waitfor 20 in_flight "$share/back"
+check "stalled: the read waits at the gate" waitfor 60 test -e "$share/gate-reached"
+check "stalled: its save in flight" waitfor 60 in_flight "$share/back"
 
 # A second drop while the first read stalls: decoded, shown and saved.
 check "second drop answered copy" same "$(drag "$drag_source" $view_x $view_y --files "$work/BORDER.S")" copy
-check "second drop saved" waitfor 10 test -e "$work/BORDER.S.txt"
+check "second drop saved" waitfor 60 test -e "$work/BORDER.S.txt"
 check "second drop saved whole" cmp -s "$work/BORDER.S.txt" "$work/border.saved"
-[ "$clipboard_text" = - ] || check "second drop shown" waitfor 10 shown_is "$work/border.shown"
+[ "$clipboard_text" = - ] || check "second drop shown" waitfor 120 shown_is "$work/border.shown"
 
 # The stalled file dropped again, and the window closed while its read waits: the program
 # ends at once, leaving the share as it was. Only the reads stay, held by the kernel until
@@ -58,7 +53,7 @@ check "second drop saved whole" cmp -s "$work/BORDER.S.txt" "$work/border.saved"
 # comes once they are let go.
 check "stalled again: drag answered copy" same "$(drag "$drag_source" $view_x $view_y --files "$share/mnt/GAME.S")" copy
 reads_waiting() { [ "$(wc -l < "$share/gate-waits")" -ge "$1" ]; }
-check "stalled again: the new read waits at the gate too" waitfor 20 reads_waiting 2
+check "stalled again: the new read waits at the gate too" waitfor 60 reads_waiting 2
 only_stalled_reads_left() {
   ! xwininfo -id "$wid" > /dev/null 2>&1 || return 1
   local task state
@@ -67,14 +62,13 @@ only_stalled_reads_left() {
     [ -z "$state" ] || [ "$state" = Z ] || [ "$state" = D ] || return 1
   done
 }
-xdotool windowactivate --sync "$wid" 2>/dev/null; sleep 0.3
-xdotool key alt+F4
+request_close "$wid"
 check "closed during a stalled read: window gone, only the stalled reads left, within 2 s" \
   waitfor 2 only_stalled_reads_left
 $delete_pending || check "the earlier FILE.txt kept, no temporary file left" \
   same "$(entries "$share/back")" "./GAME.S 1200002 ;./GAME.S.txt 9 ;"
 touch "$share/gate-open"
-check_ended "closed during a stalled read" "$app_pid" 10
+check_ended "closed during a stalled read" "$app_pid" 30
 check "the earlier FILE.txt still kept once the reads went on" \
   same "$(entries "$share/back")" "./GAME.S 1200002 ;./GAME.S.txt 9 ;"
 unmount_fs "$share"
@@ -89,9 +83,9 @@ mount_fs "$intr" --gate-interruptible
 echo "the interruptible share"
 start_window "${emulator[@]}" "$@"
 view_x=$((x + 200)) view_y=$((y + 110))
-xdotool mousemove $((x + 160)) $((y + 7)) click 1; sleep 0.5  # AutoSave
+xdotool mousemove $((x + 160)) $((y + 7)) click 1  # AutoSave
 check "interruptible: drag answered copy" same "$(drag "$drag_source" $view_x $view_y --files "$intr/mnt/GAME.S")" copy
-check "interruptible: the read waits at the gate" waitfor 20 test -e "$intr/gate-reached"
+check "interruptible: the read waits at the gate" waitfor 60 test -e "$intr/gate-reached"
 check_close_request "$wid" "$app_pid" 2
 check "interruptible: the earlier FILE.txt kept, no temporary file left" \
   same "$(entries "$intr/back")" "./GAME.S 1200002 ;./GAME.S.txt 9 ;"

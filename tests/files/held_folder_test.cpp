@@ -79,7 +79,7 @@ TEST(HeldFolder, SwappedFolderGetsNothing) {
 
 // A FUSE file system can make no unnamed files: the new file has a name of its own all
 // along, which must be removed from the folder it is in, not from the path.
-TEST(HeldFolder, SwappedFolderGetsNothingWhereNewFilesHaveNames) {
+TEST(HeldFolder, SwappedFolderGetsNothingOnFuseWhereNewFilesHaveNames) {
     test::FaultyFileSystem fuse({});
     if (!fuse.mounted()) GTEST_SKIP() << fuse.whyNot();
     runSwapCases(fuse.file(""));

@@ -148,7 +148,8 @@ start_desktop --window-manager
 in_root env DISPLAY="$DISPLAY" "${run[@]}" /usr/bin/z80recode > "$work/app.log" 2>&1 &
 app_pid=$!
 pids+=("$app_pid")
-wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^dragdrop to recode$' | head -n1)
+# Under qemu-user, beside the other roots on a small machine, it may take a minute.
+wid=$(timeout 120 xdotool search --sync --onlyvisible --name '^dragdrop to recode$' | head -n1)
 check "the window opens" test -n "$wid" || cat "$work/app.log" >&2
 if [ -n "$wid" ]; then
   class=$(xprop -id "$wid" WM_CLASS | sed 's/.*", "//; s/"$//')

@@ -23,21 +23,9 @@ cp "$work/BORDER.S" "$work/files/BORDER.S"
 dropped=$work/files/BORDER.S saved=$work/files/BORDER.S.txt
 write_border_text "$work/want.txt" --line-numbers
 
-"${emulator[@]}" "$app" > "$work/app.out" 2> "$work/app.err" &
-app_pid=$!
-pids+=("$app_pid")
-wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^dragdrop to recode$' | head -n1)
-[ -n "$wid" ] || {
-  echo "FAIL: no window" >&2; cat "$work/app.err" >&2
-  xwininfo -root -tree | grep -i drag >&2; kill -0 "$app_pid" && echo "program still running" >&2
-  cat "$work/openbox.log" >&2; jobs -l >&2
-  exit 1
-}
-sleep 0.5  # the window manager frames it, and the window centres itself in the frame
-
+# The window manager frames it, and the window centres itself in the frame.
+start_window "${emulator[@]}" "$app"
 info=$(xwininfo -id "$wid")
-x=$(sed -n 's/.*Absolute upper-left X: *//p' <<< "$info")
-y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<< "$info")
 check "client area 400x210" same "$(sed -n 's/.*Width: *//p' <<< "$info")x$(sed -n 's/.*Height: *//p' <<< "$info")" 400x210
 read -r fl fr ft fb < <(xprop -id "$wid" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
 fw=$((400 + fl + fr)) fh=$((210 + ft + fb))
@@ -53,20 +41,17 @@ check "no minimise or maximise asked for" same "$((functions & 0x18)),$((decorat
 view_x=$((x + 200)) view_y=$((y + 110))
 
 # Real clicks tick both boxes; the next drop is numbered and saved.
-xdotool mousemove $((x + 40)) $((y + 7)) click 1; sleep 0.2
-xdotool mousemove $((x + 160)) $((y + 7)) click 1; sleep 0.2
+xdotool mousemove $((x + 40)) $((y + 7)) click 1 mousemove $((x + 160)) $((y + 7)) click 1
 
 check "file drag answered copy" same "$(drag "$drag_source" $view_x $view_y --actions copy,move,link --files "$dropped")" copy
-check "FILE.txt saved" waitfor 5 test -e "$saved"
-sleep 0.3
+# Saved whole or not at all: the name comes with the last byte.
+check "FILE.txt saved" waitfor 30 test -e "$saved"
 check "FILE.txt bytes" same "$(hex "$saved")" "$(hex "$work/want.txt")"
 check "dropped file unchanged" cmp -s "$dropped" "$work/BORDER.S"
 
-# The window showing the decoded listing, frame included, for the README.
-mkdir -p "$(dirname "$screenshot")"
-# Without its dates the file stays byte for byte the same from one run to the next.
-import -window root -crop "${fw}x${fh}+$((x - fl))+$((y - ft))" +repage -strip \
-  -define png:exclude-chunks=date,time "$screenshot"
+# The window showing the decoded listing, frame included, for the README; byte for byte
+# the same from one run to the next.
+screenshot_window "$screenshot"
 check "screenshot" test -s "$screenshot"
 
 # A name that is not UTF-8, as old disks and archives hold them, with characters that URLs
@@ -74,13 +59,11 @@ check "screenshot" test -s "$screenshot"
 odd=$work/files/$(printf 'caf\xe9 #1%%.s')
 printf '\x05\x00CAFE\x0a\xb3\x80,1\x00\xff\xff' > "$odd"
 check "Latin-1 name: drag answered copy" same "$(drag "$drag_source" $view_x $view_y --files "$odd")" copy
-check "Latin-1 name: FILE.txt saved" waitfor 5 test -e "$odd.txt"
-sleep 0.3
+check "Latin-1 name: FILE.txt saved" waitfor 30 test -e "$odd.txt"
 check "Latin-1 name: FILE.txt bytes" same "$(hex "$odd.txt")" "$(hex <(printf '5 CAFE\tLD A,1\r\n\r\n'))"
 # What the view shows, copied from it as a user would.
-xdotool mousemove $view_x $view_y click 1; sleep 0.2
-xdotool key ctrl+a ctrl+c; sleep 0.2
-check "Latin-1 name: its text shown" same "$("${emulator[@]}" "$clipboard_text")" "$(printf '5 CAFE\tLD A,1')"
+printf '5 CAFE\tLD A,1\n' > "$work/cafe.shown"
+check "Latin-1 name: its text shown" waitfor 120 copied_is $view_x $view_y "$work/cafe.shown"
 
 # Refused: dragged text, a source that may only move the file, files over a box. Nothing
 # is saved again, and the file stays where it is.
@@ -89,7 +72,7 @@ check "text drag refused" same "$(drag "$drag_source" $view_x $view_y --actions 
 check "move-only drag refused" same "$(drag "$drag_source" $view_x $view_y --actions move --files "$dropped")" none
 check "drag over AutoSaveBox refused" same "$(drag "$drag_source" $((x + 160)) $((y + 7)) --actions copy --files "$dropped")" none
 check "URL with an escaped NUL refused" same "$(drag "$drag_source" $view_x $view_y --uri-list "file://$dropped%00.S")" none
-check "refused drags saved nothing" absent "$saved"
+check "refused drags saved nothing" refused_left_nothing "$drag_source" $view_x $view_y "$saved"
 check "refused drags left the file" cmp -s "$dropped" "$work/BORDER.S"
 
 check_several_items "$drag_source" $view_x $view_y "$dropped" "$saved" "$work/want.txt"

@@ -20,44 +20,27 @@ check "the text is one line" same "$(wc -l < "$work/long.shown")" 1
 write_border_source "$work/BORDER.S"
 printf '%b\n' "${border_texts[@]}" > "$work/border.shown"
 
-open_window() {  # sets app_pid, wid, x, y
-  "${emulator[@]}" "$app" > "$work/app.out" 2> "$work/app.err" &
-  app_pid=$!
-  pids+=("$app_pid")
-  wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^dragdrop to recode$' | head -n1)
-  [ -n "$wid" ] || { echo "FAIL: no window" >&2; cat "$work/app.err" >&2; exit 1; }
-  sleep 0.5  # framed and centred
-  local info
-  info=$(xwininfo -id "$wid")
-  x=$(sed -n 's/.*Absolute upper-left X: *//p' <<< "$info")
-  y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<< "$info")
-}
-
 # The view's whole text, copied as a user would, is the file's.
-copy_is() {  # copy_is SHOWN_FILE
-  xdotool mousemove $((x + 200)) $((y + 110)) click 1; sleep 0.2
-  xdotool key ctrl+a ctrl+c; sleep 0.2
-  "${emulator[@]}" "$clipboard_text" > "$work/copied" && cmp -s "$work/copied" "$1"
-}
+copy_is() { copied_is $((x + 200)) $((y + 110)) "$1"; }  # copy_is SHOWN_FILE
 
 # A close request right after the drop ends the program at once.
-open_window
+start_window "${emulator[@]}" "$app"
 check "drag answered copy" same "$(drag "$drag_source" $((x + 200)) $((y + 110)) --files "$long")" copy
-xdotool windowactivate "$wid" 2>/dev/null
-xdotool key alt+F4
+request_close "$wid"
 check_ended "closed while filling" "$app_pid" 5
 
 # A box click and a new drop are taken while the line goes in; the new text replaces it.
-open_window
+start_window "${emulator[@]}" "$app"
 check "drag answered copy" same "$(drag "$drag_source" $((x + 200)) $((y + 110)) --files "$long")" copy
 xdotool mousemove $((x + 160)) $((y + 7)) click 1  # AutoSave
 check "second drag answered copy" same "$(drag "$drag_source" $((x + 200)) $((y + 110)) --files "$work/BORDER.S")" copy
-check "the click took: FILE.txt saved" waitfor 10 test -e "$work/BORDER.S.txt"
-check "the new text replaced the line" waitfor 10 copy_is "$work/border.shown"
+check "the click took: FILE.txt saved" waitfor 60 test -e "$work/BORDER.S.txt"
+check "the new text replaced the line" waitfor 120 copy_is "$work/border.shown"
 
-# Once all of it is in, the view holds the line whole.
+# Once all of it is in, the view holds the line whole. (Under qemu-user a copy of it
+# takes a minute or more.)
 check "drag answered copy" same "$(drag "$drag_source" $((x + 200)) $((y + 110)) --files "$long")" copy
-check "the whole line copied from the view" waitfor 30 copy_is "$work/long.shown"
+check "the whole line copied from the view" waitfor 600 copy_is "$work/long.shown"
 check "saved as decoded" cmp -s <(head -c "$(stat -c %s "$work/long.txt")" "$work/LONG.S.txt") "$work/long.txt"
 check_close_request "$wid" "$app_pid"
 

@@ -10,7 +10,8 @@
 // A folder served through FUSE by tests/support/faulty_fs.py with the faults of real
 // media (a read that fails part way, no chmod, a read that waits). Needs /dev/fuse, the
 // right to mount, and Debian's python3-fusepy: where one is missing, mounted() is false
-// and whyNot() says which, for the test to skip with.
+// and whyNot() says which, for the test to skip with. A case that mounts one has "OnFuse"
+// in its name: the build labels it root, not unit (tests/support/label_fuse_cases.cmake).
 
 namespace z80::test {
 

@@ -41,10 +41,10 @@ listing() {  # listing FOLDER
   done < <(cd "$1" && LC_ALL=C ls -A)
 }
 gone() { ! kill -0 "$1" 2>/dev/null; }
-waitfor() {  # waitfor SECONDS CONDITION...: polls every 0.1 s
-  local tries=$(($1 * 10)); shift
+waitfor() {  # waitfor SECONDS CONDITION...: polls every 0.1 s, until SECONDS have passed
+  local until=$((${EPOCHREALTIME//[.,]/} + $1 * 1000000)); shift
   until "$@"; do
-    tries=$((tries - 1)); [ "$tries" -gt 0 ] || return 1
+    [ "${EPOCHREALTIME//[.,]/}" -lt "$until" ] || return 1
     sleep 0.1
   done
 }
@@ -89,24 +89,58 @@ write_border_text() {  # write_border_text FILE [--line-numbers]
 
 # drag DRAG_SOURCE TARGET_X TARGET_Y DRAG_SOURCE_ARGS...: a drag from the source's window,
 # far from the target, with the mouse driven as a user would; prints the action the
-# target answered. DRAG_PAUSE sets the pauses over the target (slower targets need more);
+# target answered. Over the target it moves on, and drops, only once the target has
+# answered where the pointer is (XdndStatus), however slow the target. A drag that did not
+# start (the source not up, the press not taken) is made again, with the reason printed;
+# nothing was dropped then. DRAG_PAUSE adds a pause over the target after each answer;
 # DRAG_DROP_TIME names a file that gets the moment of the drop (seconds since 1970).
 drag() {
-  local source=$1 tx=$2 ty=$3 pause=${DRAG_PAUSE:-0.3}; shift 3
-  "${emulator[@]}" "$source" --at 20,20 --size 120x60 --timeout 30 "$@" > "$work/drag.out" 2> "$work/drag.err" &
-  local spid=$!
-  waitfor 10 grep -q '^ready' "$work/drag.out" || { echo "drag source did not start" >&2; kill $spid; return; }
-  xdotool mousemove 80 50; sleep 0.2
-  xdotool mousedown 1
-  waitfor 10 grep -q '^dragging' "$work/drag.out" || echo "drag did not start" >&2
-  for step in 1 2 3 4 5; do xdotool mousemove $((80 + step * 8)) $((50 + step * 8)); sleep 0.05; done
-  xdotool mousemove "$tx" "$ty"; sleep "$pause"
-  xdotool mousemove $((tx + 4)) $((ty + 3)); sleep "$pause"
+  local source=$1 tx=$2 ty=$3 attempt spid=; shift 3
+  for attempt in 1 2 3 4 5; do
+    drag_press "$source" "$@" && { spid=$drag_pid; break; }
+    echo "drag did not start, made again (attempt $attempt): $drag_why" >&2
+  done
+  [ -n "$spid" ] || { echo "drag did not start in 5 attempts" >&2; echo "did not start"; return; }
+  xdotool mousemove 88 58 mousemove 96 66 mousemove 104 74 mousemove 112 82 mousemove 120 90
+  drag_answered_over "$tx" "$ty"
+  drag_answered_over $((tx + 4)) $((ty + 3))
   xdotool mouseup 1
   [ -z "${DRAG_DROP_TIME:-}" ] || date +%s.%N > "$DRAG_DROP_TIME"
-  waitfor 15 gone "$spid" || kill "$spid"
+  # The source serves the data until the target has fetched it, 5 s at most.
+  waitfor 60 gone "$spid" || { echo "drag source still running after its drop" >&2; kill "$spid"; }
   wait "$spid" 2>/dev/null
   tail -n1 "$work/drag.out"
+}
+# Starts the source and presses the mouse on it; sets drag_pid once it drags, or else, with
+# status 1, drag_why (the source ended, and the press let go).
+drag_pid='' drag_why=''
+drag_press() {  # drag_press DRAG_SOURCE DRAG_SOURCE_ARGS...
+  local source=$1; shift
+  : > "$work/drag.out"
+  "${emulator[@]}" "$source" --at 20,20 --size 120x60 --timeout 300 "$@" > "$work/drag.out" 2> "$work/drag.err" &
+  drag_pid=$!
+  if ! waitfor 60 grep -q '^ready' "$work/drag.out"; then
+    drag_why="the source showed no window within 60 s"
+  else
+    xdotool mousemove 80 50 mousedown 1
+    waitfor 30 grep -q '^dragging' "$work/drag.out" && return 0
+    drag_why="the press was not taken within 30 s; under the pointer: $(xdotool getmouselocation 2>&1)"
+    xdotool mouseup 1
+  fi
+  kill "$drag_pid" 2>/dev/null; wait "$drag_pid" 2>/dev/null
+  drag_why+="; the source said: $(tr '\n' ' ' < "$work/drag.out")$(tail -n 3 "$work/drag.err" | tr '\n' ' ')"
+  return 1
+}
+# Moves the dragged pointer to X Y and waits until the target has answered there: a drop
+# target answers each position it is sent (30 s at most, and then drops anyway, saying so).
+answers_more_than() { [ "$(grep -c '^status' "$work/drag.out")" -gt "$1" ]; }
+drag_answered_over() {  # drag_answered_over X Y
+  local before
+  before=$(grep -c '^status' "$work/drag.out")
+  xdotool mousemove "$1" "$2"
+  waitfor 30 answers_more_than "$before" ||
+    echo "drag: no answer from the target at $1,$2 within 30 s" >&2
+  [ -z "${DRAG_PAUSE:-}" ] || sleep "$DRAG_PAUSE"
 }
 
 # Shift held over the window: a file manager's "move", which must still be answered copy,
@@ -117,17 +151,24 @@ check_shift_held_drag() {  # DRAG_SOURCE X Y DROPPED ORIGINAL SAVED
   answer=$(drag "$1" "$2" "$3" --actions copy,move,link --files "$4")
   xdotool keyup shift
   check "Shift held: still copy" same "$answer" copy
-  check "Shift held: saved again" waitfor 10 test -e "$6"
+  check "Shift held: saved again" waitfor 60 test -e "$6"
   check "Shift held: file not moved" cmp -s "$4" "$5"
 }
 
 # Alt+F4: the window manager's close request (WM_DELETE_WINDOW) ends the program with 0,
-# within SECONDS (default 15).
+# within SECONDS (default 15). The keys go once the window manager has made the window the
+# active one, which is the one they close.
 check_close_request() {  # WINDOW_ID PID [SECONDS]
-  xdotool windowactivate --sync "$1" 2>/dev/null; sleep 0.3
-  xdotool key alt+F4
+  request_close "$1"
   check_ended "close request" "$2" "${3:-15}"
 }
+request_close() {  # request_close WINDOW_ID
+  xdotool windowactivate --sync "$1" 2>/dev/null
+  waitfor 30 window_active "$1" ||
+    echo "the window manager did not make the window active within 30 s" >&2
+  xdotool key alt+F4
+}
+window_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
 
 # The program (a child of this shell) ends within SECONDS, with exit code 0.
 check_ended() {  # NAME PID SECONDS
@@ -157,18 +198,69 @@ pick_drag_source() {
 }
 
 # start_window COMMAND...: starts the program (e.g. WINE_RUN z80recode.exe) and waits for
-# its window; sets app_pid, wid, and x and y, the client area's place on the screen.
+# its window, framed by the window manager if one runs and in the same place for a second
+# (a window may move itself once it knows its frame); sets app_pid, wid, and x and y, the
+# client area's place on the screen.
 start_window() {
   "$@" > "$work/app.out" 2> "$work/app.err" &
   app_pid=$!
   pids+=("$app_pid")
-  wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^dragdrop to recode$' | head -n1)
-  [ -n "$wid" ] || { echo "FAIL: no window" >&2; cat "$work/app.err" >&2; exit 1; }
-  sleep 1  # framed by the window manager, and the controls drawn
-  local info
-  info=$(xwininfo -id "$wid")  # the X window is the client area
-  x=$(sed -n 's/.*Absolute upper-left X: *//p' <<< "$info")
-  y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<< "$info")
+  wid=$(timeout 60 xdotool search --sync --onlyvisible --name '^dragdrop to recode$' | head -n1)
+  if [ -z "$wid" ]; then
+    echo "FAIL: no window within 60 s" >&2; cat "$work/app.err" >&2
+    gone "$app_pid" && echo "the program has ended" >&2
+    [ ! -e "$work/openbox.log" ] || cat "$work/openbox.log" >&2
+    exit 1
+  fi
+  settled_place='' settled_polls=0
+  waitfor 60 window_settled || { echo "FAIL: the window was not framed, or kept moving" >&2; exit 1; }
+}
+window_place() {  # the client area's upper left corner, "X Y"
+  xwininfo -id "$wid" | sed -n 's/.*Absolute upper-left [XY]: *//p' | tr '\n' ' '
+}
+window_settled() {
+  if [ -e "$work/wm-ready" ]; then
+    xprop -id "$wid" _NET_FRAME_EXTENTS | grep -q = || return 1
+  fi
+  local place
+  place=$(window_place)
+  if [ "$place" = "$settled_place" ]; then
+    settled_polls=$((settled_polls + 1))
+  else
+    settled_place=$place settled_polls=0
+  fi
+  [ "$settled_polls" -ge 10 ] && read -r x y <<< "$place"
+}
+
+# screenshot_window FILE: the window with its frame (set by start_window), without dates,
+# so that the same look gives the same bytes. Taken again until two in a row are the same,
+# FILE as it was counting as the first (the view painted as last time), for some seconds
+# at most, after which the last is kept.
+screenshot_window() {  # screenshot_window FILE
+  local fl fr ft fb shots=0
+  read -r fl fr ft fb < <(xprop -id "$wid" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+  mkdir -p "$(dirname "$1")"
+  [ ! -e "$1" ] || cp "$1" "$work/shot-before.png"
+  until import -window root -crop "$((400 + fl + fr))x$((210 + ft + fb))+$((x - fl))+$((y - ft))" \
+          +repage -strip -define png:exclude-chunks=date,time "$work/shot.png" &&
+        cmp -s "$work/shot.png" "$work/shot-before.png"; do
+    shots=$((shots + 1)); [ "$shots" -lt 50 ] || break
+    mv "$work/shot.png" "$work/shot-before.png"
+    sleep 0.2
+  done
+  cp "$work/shot.png" "$1"
+}
+
+# copy_view VIEW_X VIEW_Y: the view's whole text as a user copies it (a click in it,
+# Ctrl+A, Ctrl+C), read from the clipboard into $work/copied with the test's
+# clipboard_text program. The window takes the keys in its own time: a caller polls,
+# copying again until it sees what it waits for.
+copy_view() {
+  xdotool mousemove "$1" "$2" click 1 key ctrl+a ctrl+c
+  "${emulator[@]}" "$clipboard_text" > "$work/copied" 2> /dev/null
+}
+copied_is() {  # copied_is VIEW_X VIEW_Y FILE
+  copy_view "$1" "$2" && cmp -s "$work/copied" "$3"
 }
 
 # The file: URL of a path, every byte but the unreserved ones and '/' escaped.
@@ -198,11 +290,23 @@ check_several_items() {  # DRAG_SOURCE X Y DROPPED SAVED WANTED_SAVE [FIRST_NOT_
     check "several items, $what: answered $want" same "$answer" "$want"
     if [ "$want" = copy ]; then
       # Saved whole or not at all: the name comes with the last byte.
-      check "several items, $what: first saved" waitfor 10 test -e "$5"
+      check "several items, $what: first saved" waitfor 60 test -e "$5"
       check "several items, $what: its bytes" cmp -s "$5" "$6"
     else
-      sleep 1
-      check "several items, $what: nothing saved" absent "$5"
+      check "several items, $what: nothing saved" refused_left_nothing "$1" "$2" "$3" "$5"
     fi
   done
+}
+
+# After a refused drop, nothing saved: AutoSave on, a drop of a small source of its own
+# follows, and once its FILE.txt is there every drop made before it has been handled
+# (the window takes drops in the order they come), so SAVED must still be absent.
+refused_left_nothing() {  # refused_left_nothing DRAG_SOURCE X Y SAVED
+  local marker=$work/marker-$passes-$failures.S answer
+  write_border_source "$marker"
+  answer=$(drag "$1" "$2" "$3" --files "$marker")
+  [ "$answer" = copy ] || { echo "  the drop after it answered $answer" >&2; return 1; }
+  waitfor 60 test -e "$marker.txt" || { echo "  the drop after it was not saved" >&2; return 1; }
+  rm -f "$marker" "$marker.txt"
+  absent "$4"
 }

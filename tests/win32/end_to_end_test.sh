@@ -8,7 +8,6 @@ set -u
 wine_run=$1 app=$2 drag_sources=$3 screenshot=$4
 source "$(dirname "$0")/../support/test_lib.sh"
 pick_drag_source "$drag_sources"
-DRAG_PAUSE=0.5  # Wine bridges each XDND message to OLE
 
 start_desktop --window-manager
 
@@ -34,19 +33,15 @@ check "icon" grep -q "Icon (32 x 32)" <(xprop -id "$wid" _NET_WM_ICON)
 view_x=$((x + 200)) view_y=$((y + 110))
 
 # A real click ticks AutoSave; the next drop is saved beside the dropped file.
-xdotool mousemove $((x + 160)) $((y + 7)) click 1; sleep 0.5
+xdotool mousemove $((x + 160)) $((y + 7)) click 1
 check "file drag answered copy" same "$(drag "$drag_source" $view_x $view_y --actions copy,move,link --files "$dropped")" copy
-check "FILE.txt saved" waitfor 10 test -e "$saved"
-sleep 0.5
+# Saved whole or not at all: the name comes with the last byte.
+check "FILE.txt saved" waitfor 30 test -e "$saved"
 check "FILE.txt bytes" same "$(hex "$saved")" "$(hex "$work/want.txt")"
 check "dropped file unchanged" cmp -s "$dropped" "$work/BORDER.S"
 
 # The window showing the decoded listing, frame included.
-sleep 0.5
-read -r fl fr ft fb < <(xprop -id "$wid" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
-mkdir -p "$(dirname "$screenshot")"
-import -window root -crop "$((400 + fl + fr))x$((210 + ft + fb))+$((x - fl))+$((y - ft))" +repage \
-  "$screenshot"
+screenshot_window "$screenshot"
 check "screenshot" test -s "$screenshot"
 
 # Refused: dragged text, files over a box. (A source that may only move the file is
@@ -55,7 +50,7 @@ check "screenshot" test -s "$screenshot"
 rm -f "$saved"
 check "text drag refused" same "$(drag "$drag_source" $view_x $view_y --actions copy,move --text 'LD A,1')" none
 check "drag over AutoSaveBox refused" same "$(drag "$drag_source" $((x + 160)) $((y + 7)) --actions copy --files "$dropped")" none
-check "refused drags saved nothing" absent "$saved"
+check "refused drags saved nothing" refused_left_nothing "$drag_source" $view_x $view_y "$saved"
 check "refused drags left the file" cmp -s "$dropped" "$work/BORDER.S"
 
 # Wine's bridge from XDND to OLE puts only the file: URLs' paths into CF_HDROP, so a list

@@ -9,7 +9,6 @@ set -u
 wine_run=$1 app=$2 drag_sources=$3
 source "$(dirname "$0")/../support/test_lib.sh"
 pick_drag_source "$drag_sources"
-DRAG_PAUSE=0.5  # Wine bridges each XDND message to OLE
 
 start_desktop --window-manager
 

@@ -7,12 +7,15 @@
 // --files offers the paths as file managers do, as file: URLs of their exact bytes, so that
 // a name need not be valid in any encoding; --uri-list offers LIST itself as the URL list.
 // Once its window is on screen it prints "ready X Y W H" (the window's place on screen),
-// and "dragging" when the press has started the drag. When the drag ends it prints the action the
+// and "dragging" when the press has started the drag; during the drag, "status N" each time a
+// drop target has answered where the pointer is (XdndStatus, the Nth), so that a test drops only
+// once the target has answered. When the drag ends it prints the action the
 // drop target answered: copy, move, link or none, and exits with 0. It exits with 3 when no drag
 // came within the timeout (default 60 s), and with 2 for a usage error. The window bypasses the
 // window manager, so it appears exactly where asked and takes no focus. After a drop it stays until
 // the target has fetched the dropped data (5 s at most): an XDND target fetches it after the drop.
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QDateTime>
 #include <QDrag>
@@ -21,7 +24,9 @@
 #include <QPainter>
 #include <QTimer>
 #include <QWidget>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -153,12 +158,37 @@ std::unique_ptr<DragData> dragData(const Options& options) {
     return data;
 }
 
+// During a drag the only client messages this window gets are a drop target's XdndStatus
+// answers (it bypasses the window manager, which would send others), and XdndFinished once
+// the drag has ended. Each answer is counted and printed, with whether the target takes the
+// drop there (the second word's low bit).
+class TargetAnswers : public QAbstractNativeEventFilter {
+  public:
+    bool dragging = false;
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+        constexpr std::uint8_t kClientMessage = 33;
+        if (!dragging || eventType != "xcb_generic_event_t") return false;
+        const auto* bytes = static_cast<const std::uint8_t*>(message);
+        if ((bytes[0] & 0x7f) != kClientMessage || bytes[1] != 32) return false;
+        std::uint32_t flags = 0;
+        std::memcpy(&flags, bytes + 16, sizeof flags);
+        std::printf("status %d %s\n", ++answers_, flags & 1 ? "accept" : "refuse");
+        std::fflush(stdout);
+        return false;
+    }
+
+  private:
+    int answers_ = 0;
+};
+
 class DragSourceWindow : public QWidget {
   public:
-    explicit DragSourceWindow(const Options& options)
+    DragSourceWindow(const Options& options, TargetAnswers& answers)
         : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
                                Qt::WindowStaysOnTopHint),
-          options_(options) {
+          options_(options),
+          answers_(answers) {
         setGeometry(QRect(options.at, options.size));
     }
 
@@ -191,7 +221,9 @@ class DragSourceWindow : public QWidget {
                                                                              : Qt::LinkAction;
         std::puts("dragging");
         std::fflush(stdout);
+        answers_.dragging = true;
         const Qt::DropAction result = drag->exec(options_.actions, preferred);
+        answers_.dragging = false;
         std::printf("%s\n", nameOf(result));
         std::fflush(stdout);
         if (result == Qt::IgnoreAction) {
@@ -215,6 +247,7 @@ class DragSourceWindow : public QWidget {
 
   private:
     Options options_;
+    TargetAnswers& answers_;
     bool announced_ = false;
     bool dragging_ = false;
 };
@@ -233,7 +266,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     QApplication application(argc, argv);
-    DragSourceWindow window(options);
+    TargetAnswers answers;
+    application.installNativeEventFilter(&answers);
+    DragSourceWindow window(options, answers);
     window.show();
     QTimer::singleShot(options.timeoutSeconds * 1000, [] {
         std::puts("timeout");
