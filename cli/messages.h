@@ -14,7 +14,7 @@ std::string shownPath(const std::string& path);
 // "z80recode-cli: PATH: text" with its line end, for standard error.
 std::string messageLine(const std::string& path, const std::string& text);
 
-// The same with the words for error: the one place a failure of a file is put into words.
+// The same with the words textOf (files/file_error.h) gives for error.
 std::string messageLine(const std::string& path, const FileError& error);
 
 // Writes text to standard error in one piece, so that lines never mix.
