@@ -138,6 +138,8 @@ check "-t, no FILE: standard input tested" same "$rc:$(tr -d '\r' < err)" \
 on_terminal() { python3 "$(dirname "$0")/../support/on_terminal.py" "$@"; }
 if [ "$on_wine" = 1 ]; then
   echo "skipped under Wine: no console on a Unix terminal"
+elif ! command -v python3 > /dev/null; then
+  echo "skipped: the terminal cases need python3 for their pty"
 else
   on_terminal 0 tty.log "${cli[@]}" > out 2> err; rc=$?
   check "no FILE on a terminal: a usage error" \

@@ -45,11 +45,13 @@ in_root() {
 echo "chroot: unshare --mount in the root: $(in_root unshare --mount --fork true 2>&1 && echo works)"
 
 for t in decode_tests files_tests app_tests; do
-  in_root "$build/tests/$t" --gtest_brief=1 > "$work/$t.log" 2>&1
-  check "$t in the root" same "$?" 0 || tail -n 30 "$work/$t.log" >&2
+  in_root "$build/tests/$t" --gtest_brief=1 > "$work/$t.log" 2>&1; rc=$?
+  check "$t in the root" same "$rc" 0
+  [ "$rc" = 0 ] || tail -n 30 "$work/$t.log" >&2
 done
-in_root bash "$tree/tests/cli/cli_test.sh" "$build/cli/z80recode-cli" > "$work/cli.log" 2>&1
-check "cli_end_to_end in the root" same "$?" 0 || cat "$work/cli.log" >&2
+in_root bash "$tree/tests/cli/cli_test.sh" "$build/cli/z80recode-cli" > "$work/cli.log" 2>&1; rc=$?
+check "cli_end_to_end in the root" same "$rc" 0
+[ "$rc" = 0 ] || grep -B1 -A3 '^FAIL' "$work/cli.log" >&2
 grep '^skipped' "$work/cli.log" | sed 's/^/chroot: cli_end_to_end /'
 
 echo "chroot: root unpacked and tested in $((SECONDS - started)) s"
