@@ -55,8 +55,9 @@ bool SourceWalk::enter(Folder folder, const std::string& path, const std::string
 
 Source SourceWalk::givenSource(const Options& options, std::size_t index) {
     const std::string& file = options.files[index];
-    // The .txt rule is for files that are there: a FILE that is not fails as missing.
-    if (!options.toStdout && !options.force && endsInTxt(file) && identityOf(file).known) {
+    // The .txt rule is for files that are there: a FILE that is not fails as missing. Asked
+    // without opening it, since a job may be saving over that very name meanwhile.
+    if (!options.toStdout && !options.force && endsInTxt(file) && pathExists(file)) {
         const bool quiet = options.verbosity == Verbosity::Quiet;
         return settledSource(file, index, true,
                              quiet ? "" : messageLine(file, "already ends in .txt -- unchanged"));

@@ -96,6 +96,10 @@ struct FileIdentity {
 };
 FileIdentity identityOf(const std::string& path);
 
+// Whether anything is at path, following links, asked without opening it: on Windows a
+// handle, even one that asks for no access, makes a rename over that name fail meanwhile.
+bool pathExists(const std::string& path);
+
 // Whether the file at path is the regular file standard output goes to, by identity
 // (device and inode, volume and index), whatever its name: reading it while its text is
 // appended to it would never end.

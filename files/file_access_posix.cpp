@@ -188,6 +188,11 @@ FileIdentity identityOf(const std::string& path) {
     return identityFrom(st);
 }
 
+bool pathExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
 bool isStandardOutput(const std::string& path) {
     struct stat output {};
     struct stat file {};

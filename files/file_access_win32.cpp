@@ -244,6 +244,11 @@ FileIdentity identityOf(const std::string& path) {
     return identity;
 }
 
+bool pathExists(const std::string& path) {
+    const std::wstring wide = win32::toWide(path);
+    return !wide.empty() && GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 bool isStandardOutput(const std::string& path) {
     return sameFile(identityOfStandardHandle(STD_OUTPUT_HANDLE), identityOf(path));
 }
