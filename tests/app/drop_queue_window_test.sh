@@ -94,14 +94,14 @@ saved_in_order() {  # saved_in_order SOURCE...
 }
 # The view's first two lines, copied as a user would (the notice of a cut view comes first).
 first_lines() {
-  xdotool mousemove $view_x $view_y click 1 sleep 0.2 key ctrl+Home shift+Down shift+Down ctrl+c
-  sleep 0.3
+  xdotool mousemove $view_x $view_y click 1 key ctrl+Home shift+Down shift+Down ctrl+c
   "${emulator[@]}" "$clipboard_text"
 }
 
 start_window "${emulator[@]}" "$@"
 view_x=$((x + 200)) view_y=$((y + 110))
-xdotool mousemove $((x + 160)) $((y + 7)) click 1; sleep 0.5  # AutoSave
+# The click reaches the window before any drag that follows: the X server keeps their order.
+xdotool mousemove $((x + 160)) $((y + 7)) click 1  # AutoSave
 
 # 1. A large source, then two tiny ones while it is still being decoded and saved.
 /usr/bin/python3 -c '
@@ -123,7 +123,7 @@ rm -f "$work"/*.S "$work"/*.S.txt
 
 # 2. Twenty drops, each while the ones before it are still decoded and saved. Line numbers
 # tell the files apart in the view.
-xdotool mousemove $((x + 40)) $((y + 7)) click 1; sleep 0.5  # Include line numbers
+xdotool mousemove $((x + 40)) $((y + 7)) click 1  # Include line numbers
 sources=()
 for ((i = 1; i <= 20; i++)); do
   /usr/bin/python3 -c '

@@ -144,7 +144,7 @@ describe("the editor's model", () => {
     command({state, dispatch: (tr) => { out = tr.state; }});
     return out;
   };
-  const edit = (state, spec) => state.update({...spec, userEvent: 'input'}).state;
+  const edit = (state, change) => state.update({...change, userEvent: 'input'}).state;
 
   it('holds the text exactly, however it came in pieces, and a fill is no edit to undo', () => {
     for (const size of [1, 7, 1000, text.length]) {
