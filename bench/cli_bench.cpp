@@ -1,15 +1,16 @@
 // The batch converter against cp of the text it writes, measured side by side in one run:
-//   build/linux/bench/cli_bench build/linux/cli/z80recode-cli [--quick | --trees]
+//   build/linux/bench/cli_bench build/linux/cli/z80recode-cli [--quick | --trees | --large]
 // Every speed is also given as a share of copying the same bytes in memory in 4096-byte
 // blocks, measured in the same run, so that figures from different machines compare.
-// 1. a 64 MiB source, FILE.txt written new as cp writes a new copy, and overwritten as cp
-//    overwrites its copy;
+// 1. a 64 MiB source, with and without -n: FILE.txt written new as cp writes a new copy,
+//    and replaced as cp overwrites its copy;
 // 2. a 1 GiB source: peak resident memory of the converter (aim: 16 MiB) and its speed;
 // 3. 5,000 files of 30 KB on 1, 2, 4, 8 threads and the default;
 // 4. (first) trees of 1,000, 20,000 and 100,000 small sources (folders of 100) walked with -r:
 //    peak resident memory, which should not grow with the number of files, and time per
 //    file, each also as a ratio of the 1,000-file tree's.
-// --quick leaves out the 1 GiB source; --trees runs the trees alone.
+// --quick leaves out the 1 GiB source; --trees runs the trees alone, --large the 64 MiB
+// source alone.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -129,38 +131,52 @@ std::string cpPath() {
     return fs::exists("/usr/bin/cp") ? "/usr/bin/cp" : "/bin/cp";
 }
 
+// Beside cp, with and without line numbers: FILE.txt written new as cp writes a new copy,
+// then replaced as cp overwrites its copy (truncated and written again in place).
 void oneLargeFile(const std::string& cli, const fs::path& dir) {
     const fs::path source = dir / "BIG.S";
     makeInChild([&] { writeBytes(source, z80::bench::generateSource(64u << 20)); });
     const double mb = static_cast<double>(fs::file_size(source)) / 1e6;
     const std::string text = source.string() + ".txt";
     const std::string copy = text + ".copy";
-    // New files on both sides: neither FILE.txt nor the copy is there before a run.
-    Run newConvert, newCopy;
-    newConvert.seconds = newCopy.seconds = 1e9;
-    for (int i = 0; i < 5; ++i) {
-        fs::remove(text);
-        ::sync();
-        const Run convert = runCommand({cli, "-n", source.string()});
-        fs::remove(copy);
-        ::sync();
-        const Run cp = runCommand({cpPath(), text, copy});
-        newConvert.seconds = std::min(newConvert.seconds, convert.seconds);
-        newCopy.seconds = std::min(newCopy.seconds, cp.seconds);
+    for (const char* options : {"", "-n "}) {
+        std::vector<std::string> command{cli};
+        if (*options != '\0') command.push_back("-n");
+        command.push_back(source.string());
+        // New files on both sides: neither FILE.txt nor the copy is there before a run.
+        Run newConvert, newCopy;
+        newConvert.seconds = newCopy.seconds = 1e9;
+        for (int i = 0; i < 5; ++i) {
+            fs::remove(text);
+            ::sync();
+            const Run convert = runCommand(command);
+            fs::remove(copy);
+            ::sync();
+            const Run cp = runCommand({cpPath(), text, copy});
+            newConvert.seconds = std::min(newConvert.seconds, convert.seconds);
+            newCopy.seconds = std::min(newCopy.seconds, cp.seconds);
+        }
+        std::printf(
+            "64 MiB source, new files: z80recode-cli %sFILE %.1f ms, %s; cp FILE.txt %.1f ms; "
+            "ratio %.2f (aim <= 1.5)\n",
+            options, newConvert.seconds * 1e3, speed(mb, newConvert.seconds).c_str(),
+            newCopy.seconds * 1e3, newConvert.seconds / newCopy.seconds);
+        // FILE.txt and the copy exist from here on; the runs alternate, as above.
+        Run convert, cp;
+        convert.seconds = cp.seconds = 1e9;
+        for (int i = 0; i < 5; ++i) {
+            const Run one = bestOf(1, command);
+            const Run other = bestOf(1, {cpPath(), text, copy});
+            convert.seconds = std::min(convert.seconds, one.seconds);
+            cp.seconds = std::min(cp.seconds, other.seconds);
+        }
+        std::printf(
+            "  replacing them: z80recode-cli %sFILE %.1f ms, %s; cp FILE.txt %.1f ms; "
+            "ratio %.2f (aim <= 1.5)\n",
+            options, convert.seconds * 1e3, speed(mb, convert.seconds).c_str(), cp.seconds * 1e3,
+            convert.seconds / cp.seconds);
+        std::fflush(stdout);
     }
-    std::printf(
-        "64 MiB source, new files: z80recode-cli -n FILE %.1f ms, %s; cp FILE.txt %.1f ms; "
-        "ratio %.2f (aim <= 1.5)\n",
-        newConvert.seconds * 1e3, speed(mb, newConvert.seconds).c_str(), newCopy.seconds * 1e3,
-        newConvert.seconds / newCopy.seconds);
-    // FILE.txt and the copy exist from here on.
-    const Run convert = bestOf(5, {cli, "-n", source.string()});
-    const Run cp = bestOf(5, {cpPath(), text, copy});
-    std::printf(
-        "  replacing them: z80recode-cli -n FILE %.1f ms, %s; cp FILE.txt %.1f ms; "
-        "ratio %.2f (aim <= 2.0)\n",
-        convert.seconds * 1e3, speed(mb, convert.seconds).c_str(), cp.seconds * 1e3,
-        convert.seconds / cp.seconds);
     fs::remove(copy);
     fs::remove(text);
     fs::remove(source);
@@ -304,26 +320,28 @@ void trees(const std::string& cli, const fs::path& dir) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: cli_bench PATH-TO-z80recode-cli [--quick | --trees]\n");
+        std::fprintf(stderr,
+                     "usage: cli_bench PATH-TO-z80recode-cli [--quick | --trees | --large]\n");
         return 2;
     }
     const std::string cli = fs::absolute(argv[1]).string();
     const bool quick = argc > 2 && std::strcmp(argv[2], "--quick") == 0;
     const bool treesOnly = argc > 2 && std::strcmp(argv[2], "--trees") == 0;
+    const bool largeOnly = argc > 2 && std::strcmp(argv[2], "--large") == 0;
     const fs::path dir =
         fs::temp_directory_path() / ("z80recode-cli-bench-" + std::to_string(getpid()));
     fs::create_directories(dir);
     // The trees first, while this process is small: a child's peak memory starts from
     // its parent's.
-    trees(cli, dir);
+    if (!largeOnly) trees(cli, dir);
     if (treesOnly) {
         fs::remove_all(dir);
         return 0;
     }
     measureCopyRate();
     oneLargeFile(cli, dir);
-    if (!quick) oneHugeFile(cli, dir);
-    manySmallFiles(cli, dir);
+    if (!quick && !largeOnly) oneHugeFile(cli, dir);
+    if (!largeOnly) manySmallFiles(cli, dir);
     fs::remove_all(dir);
     return 0;
 }

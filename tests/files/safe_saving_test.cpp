@@ -85,6 +85,37 @@ TEST(SafeSaving, FileTxtMadeMeanwhileIsNotReplaced) {
     EXPECT_EQ(listFolder(dir), (Listing{{"NEW.S.txt", "theirs"}}));
 }
 
+// A text of several write-back stretches, written in pieces that straddle them, replaces
+// a larger file and a smaller one whole, synced or not: written out as it goes or not,
+// every byte lands once, in order, and nothing else is left.
+TEST(SafeSaving, LongTextReplacesAFileWhole) {
+    std::string text;
+    for (std::size_t i = 0; text.size() < 3 * File::kWriteBackStretch + 1000; ++i)
+        text += "LINE " + std::to_string(i) + "\r\n";
+    struct Row {
+        FileReplacement::Durability durability;
+        std::size_t previousSize;
+    };
+    for (const Row& row : {Row{FileReplacement::Durability::Ordinary, 2 * text.size()},
+                           Row{FileReplacement::Durability::Ordinary, 10},
+                           Row{FileReplacement::Durability::Synced, text.size() / 2}}) {
+        test::TempDir dir;
+        const std::string target = dir.file("LONG.S.txt");
+        test::writeFile(target, std::string(row.previousSize, 'x'));
+        FileError error;
+        FileReplacement output = FileReplacement::begin(target, row.durability, error);
+        ASSERT_TRUE(output.isOpen()) << textOf(error);
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t piece = std::min<std::size_t>(text.size() - at, 300'007);
+            ASSERT_TRUE(output.write(text.data() + at, piece, error)) << textOf(error);
+            at += piece;
+        }
+        ASSERT_TRUE(output.commit(error)) << textOf(error);
+        EXPECT_EQ(listFolder(dir), (Listing{{"LONG.S.txt", text}}))
+            << "previous size " << row.previousSize;
+    }
+}
+
 #ifndef _WIN32
 
 const std::string kSource = test::SourceBuilder().line(1, {0x80, 0x0A, 0xB3}).end().bytes();
