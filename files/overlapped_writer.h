@@ -24,6 +24,10 @@ class OverlappedWriter {
     OverlappedWriter(const OverlappedWriter&) = delete;
     OverlappedWriter& operator=(const OverlappedWriter&) = delete;
 
+    // Before the first piece: every piece is written on the caller's thread, for a caller
+    // whose text is decoded ahead on other threads already.
+    void stayOnCallersThread() { threadRefused_ = true; }
+
     // False once a write has failed; nothing after it is written.
     bool put(const char* data, std::size_t size);
 
@@ -41,7 +45,7 @@ class OverlappedWriter {
     Write write_;
     std::size_t written_ = 0;
     bool failed_ = false;
-    bool threadRefused_ = false;
+    bool threadRefused_ = false;  // no thread could be had, or none is wanted
     FileError error_;
 
     // The queue, once the second thread runs: slots filled in turn, written in turn.

@@ -193,8 +193,10 @@ SourceFileResult decodeInParallel(const SourceReadAt& readAt, bool includeLineNu
         shared.chunkSize = how.chunkSize;
         std::deque<std::unique_ptr<Chunk>> chunks;  // read and not yet joined, in order
         std::vector<std::unique_ptr<Chunk>> spare;  // joined, kept for their room
-        const Helpers helpers(shared, how.helpers == 0 ? processors() - 1 : how.helpers,
-                              how.helpers == 0);
+        const unsigned most = how.helpersAtMost == 0
+                                  ? processors() - 1
+                                  : std::min(processors() - 1, how.helpersAtMost);
+        const Helpers helpers(shared, how.helpers == 0 ? most : how.helpers, how.helpers == 0);
         const std::size_t readAhead = helpers.count() + 1 + kChunksAhead;
         std::uint64_t nextOffset = 0;
         bool wanted = true;

@@ -28,6 +28,9 @@ struct ParallelDecode {
     // source, 256 KiB decoded at 5.5x one thread on 8 (decode_bench), 1 MiB at 4.5x, and
     // `z80recode-cli FILE` peaked at 17 MiB resident against 88 (`/usr/bin/time -f %M`).
     std::size_t chunkSize = std::size_t{256} << 10;
+    // With helpers 0, no more than this many either (0: as many as the budget gives): for a
+    // decode whose pace another thread sets (source_stream.cpp), more would only cost.
+    unsigned helpersAtMost = 0;
 };
 
 // Whether a source of size bytes is worth decoding on several threads: only one that a
