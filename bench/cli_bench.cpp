@@ -1,5 +1,5 @@
 // The batch converter against cp of the text it writes, measured side by side in one run:
-//   build/linux/bench/cli_bench build/linux/cli/z80recode-cli [--quick | --trees | --large]
+//   build/linux/bench/cli_bench build/linux/cli/z80recode-cli [--quick] [PARTS]
 // Every speed is also given as a share of copying the same bytes in memory in 4096-byte
 // blocks, measured in the same run, so that figures from different machines compare.
 // 1. a 64 MiB source, with and without -n: FILE.txt written new as cp writes a new copy,
@@ -9,8 +9,8 @@
 // 4. (first) trees of 1,000, 20,000 and 100,000 small sources (folders of 100) walked with -r:
 //    peak resident memory, which should not grow with the number of files, and time per
 //    file, each also as a ratio of the 1,000-file tree's.
-// --quick leaves out the 1 GiB source; --trees runs the trees alone, --large the 64 MiB
-// source alone.
+// PARTS, any of --trees, --large (1.), --huge (2.) and --small (3.), runs those alone;
+// --quick leaves out the 1 GiB source.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -102,20 +102,29 @@ void writeBytes(const fs::path& path, const std::string& bytes, int times = 1) {
 }
 
 // MB/s of copying 64 MiB in memory in the decoder's 4096-byte blocks, the best of several
-// passes.
+// passes, measured in a child so that its buffers never count in a later child's peak.
 double copyRate = 0;
 void measureCopyRate() {
-    constexpr std::size_t kSize = 64u << 20;
-    std::vector<char> from(kSize, 'x');
-    std::vector<char> to(1u << 20);
-    double best = 1e9;
-    for (int pass = 0; pass < 5; ++pass) {
-        const auto start = std::chrono::steady_clock::now();
-        z80::bench::copyInSourceBlocks(from.data(), kSize, to.data(), to.size());
-        best = std::min(
-            best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    copyRate = static_cast<double>(kSize) / 1e6 / best;
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) return;
+    makeInChild([&] {
+        constexpr std::size_t kSize = 64u << 20;
+        std::vector<char> from(kSize, 'x');
+        std::vector<char> to(1u << 20);
+        double best = 1e9;
+        for (int pass = 0; pass < 5; ++pass) {
+            const auto start = std::chrono::steady_clock::now();
+            z80::bench::copyInSourceBlocks(from.data(), kSize, to.data(), to.size());
+            best = std::min(
+                best,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+        const double rate = static_cast<double>(kSize) / 1e6 / best;
+        if (::write(pipeEnds[1], &rate, sizeof rate) != sizeof rate) _exit(1);
+    });
+    if (::read(pipeEnds[0], &copyRate, sizeof copyRate) != sizeof copyRate) copyRate = 0;
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
     std::printf("4096-byte blocks copied in memory: %.0f MB/s (the share of it is in brackets)\n",
                 copyRate);
 }
@@ -321,27 +330,34 @@ void trees(const std::string& cli, const fs::path& dir) {
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr,
-                     "usage: cli_bench PATH-TO-z80recode-cli [--quick | --trees | --large]\n");
+                     "usage: cli_bench PATH-TO-z80recode-cli [--quick] [--trees] [--large] "
+                     "[--huge] [--small]\n");
         return 2;
     }
     const std::string cli = fs::absolute(argv[1]).string();
-    const bool quick = argc > 2 && std::strcmp(argv[2], "--quick") == 0;
-    const bool treesOnly = argc > 2 && std::strcmp(argv[2], "--trees") == 0;
-    const bool largeOnly = argc > 2 && std::strcmp(argv[2], "--large") == 0;
+    // The parts named, or all of them (--quick: all but the 1 GiB source).
+    bool quick = false, treesPart = false, largePart = false, hugePart = false, smallPart = false;
+    for (int i = 2; i < argc; ++i) {
+        const std::string option = argv[i];
+        quick = quick || option == "--quick";
+        treesPart = treesPart || option == "--trees";
+        largePart = largePart || option == "--large";
+        hugePart = hugePart || option == "--huge";
+        smallPart = smallPart || option == "--small";
+    }
+    if (!(treesPart || largePart || hugePart || smallPart))
+        treesPart = largePart = smallPart = hugePart = true;
+    if (quick) hugePart = false;
     const fs::path dir =
         fs::temp_directory_path() / ("z80recode-cli-bench-" + std::to_string(getpid()));
     fs::create_directories(dir);
-    // The trees first, while this process is small: a child's peak memory starts from
-    // its parent's.
-    if (!largeOnly) trees(cli, dir);
-    if (treesOnly) {
-        fs::remove_all(dir);
-        return 0;
-    }
-    measureCopyRate();
-    oneLargeFile(cli, dir);
-    if (!quick && !largeOnly) oneHugeFile(cli, dir);
-    if (!largeOnly) manySmallFiles(cli, dir);
+    // This process stays small throughout (a child's peak memory starts from its parent's):
+    // the large sources and the copy rate's buffers are made in children of their own.
+    if (treesPart) trees(cli, dir);
+    if (largePart || hugePart || smallPart) measureCopyRate();
+    if (largePart) oneLargeFile(cli, dir);
+    if (hugePart) oneHugeFile(cli, dir);
+    if (smallPart) manySmallFiles(cli, dir);
     fs::remove_all(dir);
     return 0;
 }
