@@ -24,9 +24,10 @@ class OverlappedWriter {
     OverlappedWriter(const OverlappedWriter&) = delete;
     OverlappedWriter& operator=(const OverlappedWriter&) = delete;
 
-    // Before the first piece: every piece is written on the caller's thread, for a caller
-    // whose text is decoded ahead on other threads already.
-    void stayOnCallersThread() { threadRefused_ = true; }
+    // Whether pieces may go to the second thread (as at first), or are written on the
+    // caller's thread from the next one on, once those handed over are written: for a
+    // caller whose text is decoded ahead on other threads meanwhile.
+    void overlap(bool wanted) { overlapWanted_ = wanted; }
 
     // False once a write has failed; nothing after it is written.
     bool put(const char* data, std::size_t size);
@@ -39,13 +40,15 @@ class OverlappedWriter {
     static constexpr std::size_t kSlotSize = 512u << 10;
     static constexpr std::size_t kOverlapAfter = 4u << 20;  // bytes written directly first
 
-    bool startThread();  // false when no thread could be had
+    bool startThread();   // false when no thread could be had
+    bool writtenSoFar();  // waits until every piece handed over is written; false on a failure
     void writeQueued();
 
     Write write_;
     std::size_t written_ = 0;
     bool failed_ = false;
-    bool threadRefused_ = false;  // no thread could be had, or none is wanted
+    bool threadRefused_ = false;
+    bool overlapWanted_ = true;
     FileError error_;
 
     // The queue, once the second thread runs: slots filled in turn, written in turn.

@@ -31,6 +31,10 @@ struct ParallelDecode {
     // With helpers 0, no more than this many either (0: as many as the budget gives): for a
     // decode whose pace another thread sets (source_stream.cpp), more would only cost.
     unsigned helpersAtMost = 0;
+    // Told, on the thread that joins, when the join begins to decode the source alone
+    // (true: where guessed parses keep failing, as in a run of zeros) and when it hands
+    // chunks out again (false): a caller may then do more of its own work elsewhere.
+    std::function<void(bool alone)> joiningAlone = nullptr;
 };
 
 // Whether a source of size bytes is worth decoding on several threads: only one that a

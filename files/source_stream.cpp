@@ -77,9 +77,11 @@ StreamResult streamSourceFile(const StreamRequest& request) {
         if (!request.standardInput && !request.oneThread && worthDecodingInParallel(file.size())) {
             // The helpers decode ahead while this thread joins and writes: a thread of the
             // save's own would only add one more copy of the text on the way to the file.
-            save.stayOnCallersThread();
+            // Where the join decodes alone, that thread writes again meanwhile.
+            save.overlapWrites(false);
             ParallelDecode how;
             if (request.save.wanted) how.helpersAtMost = kHelpersBesideASave;
+            how.joiningAlone = [&save](bool alone) { save.overlapWrites(alone); };
             result = decodeInParallel(
                 [&](std::uint8_t* buffer, std::size_t size, std::uint64_t offset,
                     FileError& error) -> std::ptrdiff_t {
