@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <random>
 
+#include "files/deferred_close.h"
 #include "files/step_faults.h"
 
 namespace z80 {
@@ -200,8 +201,9 @@ bool FileReplacement::commit(FileError& error) {
         return folder_.rename(newName_, targetName_, previous_.kind != PathKind::Missing, error);
     })
                                                  : SaveClaim::Verdict::Failed;
-    FileError ignored;  // only a help: the rename is done or failed already
-    previousHeld.close(ignored);
+    // Only a help: the rename is done or failed already. Freeing a large file's storage
+    // takes a while, which no one need wait for.
+    closeLater(std::move(previousHeld));
     if (mayRename && verdict == SaveClaim::Verdict::Failed && previous_.kind == PathKind::Missing)
         noteMadeMeanwhile(error);
     if (verdict == SaveClaim::Verdict::Landed) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "files/decoded_text_file.h"
+#include "files/deferred_close.h"
 #include "files/file_replacement.h"
 #include "tests/support/folder_listing.h"
 #include "tests/support/test_files.h"
@@ -264,6 +265,38 @@ TEST(SafeSaving, FullDiskKeepsTheEarlierFileTxt) {
     EXPECT_FALSE(result.saved);
     EXPECT_EQ(result.error, systemError(ENOSPC, FileOperation::Write));
     EXPECT_EQ(after, (Listing{{"BIG.S.txt", "old, good\r\n\r\n"}}));
+}
+
+// The files replaced are closed once the renames are done, on a thread of their own: more
+// replacements at once than may wait to be closed leave no handle open, and each FILE.txt
+// holds its newest text.
+TEST(SafeSaving, ReplacedFilesAreAllClosed) {
+    const auto openHandles = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                             std::filesystem::directory_iterator());
+    };
+    if (!std::filesystem::exists("/proc/self/fd")) GTEST_SKIP() << "no /proc here";
+    test::TempDir dir;
+    Listing expected;
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "F" + std::to_string(i % 5) + ".S.txt";
+        test::writeFile(dir.file(name), "old");
+    }
+    waitForLaterCloses();
+    const auto before = openHandles();
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "F" + std::to_string(i % 5) + ".S.txt";
+        const std::string text = "text " + std::to_string(i);
+        FileError error;
+        FileReplacement output =
+            FileReplacement::begin(dir.file(name), FileReplacement::Durability::Ordinary, error);
+        ASSERT_TRUE(output.write(text.data(), text.size(), error)) << textOf(error);
+        ASSERT_TRUE(output.commit(error)) << textOf(error);
+        expected[name] = text;
+    }
+    waitForLaterCloses();
+    EXPECT_EQ(openHandles(), before);
+    EXPECT_EQ(listFolder(dir), expected);
 }
 
 #endif

@@ -1,0 +1,85 @@
+#include "files/deferred_close.h"
+
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+namespace z80 {
+namespace {
+
+// Each one waiting holds a handle: few, beside the limit on open files.
+constexpr std::size_t kMostWaiting = 16;
+
+struct Closer {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<File> waiting;
+    bool closing = false;  // the thread is closing one, outside the lock
+    bool stopping = false;
+    bool refused = false;  // no thread could be had
+    std::thread thread;
+
+    ~Closer() {
+        {
+            const std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        changed.notify_all();
+        if (thread.joinable()) thread.join();
+    }
+
+    void run() {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            changed.wait(lock, [&] { return stopping || !waiting.empty(); });
+            if (waiting.empty()) return;  // stopping, and all closed
+            File file = std::move(waiting.front());
+            waiting.pop_front();
+            closing = true;
+            lock.unlock();
+            FileError ignored;  // only ever a file that was read or replaced already
+            file.close(ignored);
+            lock.lock();
+            closing = false;
+            changed.notify_all();
+        }
+    }
+};
+
+Closer& closer() {
+    static Closer instance;
+    return instance;
+}
+
+}  // namespace
+
+void closeLater(File file) {
+    if (!file.isOpen()) return;
+    Closer& c = closer();
+    {
+        const std::lock_guard lock(c.mutex);
+        if (!c.refused && c.waiting.size() < kMostWaiting) {
+            try {
+                if (!c.thread.joinable()) c.thread = std::thread([&c] { c.run(); });
+                c.waiting.push_back(std::move(file));
+                c.changed.notify_all();
+                return;
+            } catch (const std::exception&) {
+                // No thread (a process limit) or no memory to queue it: closed here.
+                c.refused = !c.thread.joinable();
+            }
+        }
+    }
+    FileError ignored;
+    file.close(ignored);
+}
+
+void waitForLaterCloses() {
+    Closer& c = closer();
+    std::unique_lock lock(c.mutex);
+    c.changed.wait(lock, [&] { return c.waiting.empty() && !c.closing; });
+}
+
+}  // namespace z80
