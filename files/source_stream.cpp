@@ -77,11 +77,13 @@ StreamResult streamSourceFile(const StreamRequest& request) {
         if (!request.standardInput && !request.oneThread && worthDecodingInParallel(file.size())) {
             // The helpers decode ahead while this thread joins and writes: a thread of the
             // save's own would only add one more copy of the text on the way to the file.
-            // Where the join decodes alone, that thread writes again meanwhile.
-            save.overlapWrites(false);
+            // Not where the join decodes alone, nor for a synced save, whose writing waits
+            // for the storage stretch by stretch: its thread writes while this one joins.
+            const bool synced = request.save.durability == DecodedTextFile::Durability::Synced;
+            save.overlapWrites(synced);
             ParallelDecode how;
             if (request.save.wanted) how.helpersAtMost = kHelpersBesideASave;
-            how.joiningAlone = [&save](bool alone) { save.overlapWrites(alone); };
+            how.joiningAlone = [&save, synced](bool alone) { save.overlapWrites(alone || synced); };
             result = decodeInParallel(
                 [&](std::uint8_t* buffer, std::size_t size, std::uint64_t offset,
                     FileError& error) -> std::ptrdiff_t {
