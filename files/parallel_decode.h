@@ -18,9 +18,9 @@
 namespace z80 {
 
 struct ParallelDecode {
-    // Threads besides the caller's, at most: 0 for one per processor but one. Fewer are
-    // started where the process has no more to give (other decodes hold them, or the system
-    // starts no more); with none, the caller's thread decodes every chunk itself.
+    // Threads besides the caller's, at most: 0 for one per processor but one, up to 7.
+    // Fewer are started where the process has no more to give (other decodes hold them, or
+    // the system starts no more); with none, the caller's thread decodes every chunk itself.
     unsigned helpers = 0;
     // Bytes of source read at once and decoded as one chunk: large enough that handing it
     // out costs little beside its decoding, small enough that the chunks in hand (one for
