@@ -146,6 +146,10 @@ void startDecode(DecodeRequest request, void (*wake)()) {
     }
 }
 
+bool decodeCommitting() {
+    return current && current->progress.committing();
+}
+
 bool decodeInFlight() {
     return current != nullptr;
 }

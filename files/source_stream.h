@@ -25,10 +25,15 @@ namespace z80 {
 // bytes of the source read plus the bytes of text written to FILE.txt. One that stays the
 // same for a while belongs to a stream that has stalled (a share that stopped answering),
 // where a moving one is merely large.
+// A save's commit (the sync and the rename) moves no counted byte: committing() tells a
+// stream that waits there from one stalled in a read or a write.
 struct StreamProgress {
     std::atomic<std::uint64_t> bytesMoved{0};
+    std::atomic<bool> commitBegun{false};
     std::uint64_t moved() const { return bytesMoved.load(std::memory_order_relaxed); }
     void add(std::uint64_t bytes) { bytesMoved.fetch_add(bytes, std::memory_order_relaxed); }
+    // True once the whole text is written and only the save's commit is left.
+    bool committing() const { return commitBegun.load(std::memory_order_relaxed); }
 };
 
 // Whether and how a stream saves its whole text as FILE.txt.

@@ -41,8 +41,10 @@ bool StreamedSave::finish(bool wholeText, DecodedTextFile::LineEnd lineEnd, File
     if (error_.kind == FileErrorKind::None) error_ = writeError;
     const bool ready = wholeText && wanted_ && written;
     // The last line end is counted as it is written, before the commit waits for the storage.
-    if (ready && progress_ != nullptr)
+    if (ready && progress_ != nullptr) {
         progress_->add(lineEnd == DecodedTextFile::LineEnd::Lf ? 1 : 2);
+        progress_->commitBegun.store(true, std::memory_order_relaxed);
+    }
     const bool saved = ready && output_.save(error_, lineEnd);
     output_ = DecodedTextFile();  // a text not saved is removed now
     error = error_;

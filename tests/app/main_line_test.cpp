@@ -121,12 +121,14 @@ struct Step {
         Drop,
         Type,
         Close,
-        RunLoop
+        RunLoop,
+        RunLoopFor
     } kind;
     int box = 0;
     // In the folder of dropped files; "BAD.S" as made above, STALLED.S on its share.
     std::vector<std::string> names;
     std::string letters;
+    std::chrono::milliseconds duration{};
 };
 Step click(int box) {
     return {Step::Click, box, {}, {}};
@@ -161,6 +163,10 @@ Step requestClose() {
 // The event loop, until it takes a close request.
 Step runLoop() {
     return {Step::RunLoop, 0, {}, {}};
+}
+// The event loop's turns for this long: how long a stall lasts, as the loop watches it.
+Step runLoopFor(std::chrono::milliseconds duration) {
+    return {Step::RunLoopFor, 0, {}, {}, duration};
 }
 
 struct MainLineCase {
@@ -282,6 +288,13 @@ const MainLineCase kCases[] = {
      {click(kSave), dropAndStallItsSync({"GAME.S"}), dropAndHandle({"OTHER.S"}), releaseSync()},
      kOtherText,
      {{"OTHER.S.txt", asSaved(kOtherText)}}},
+    // A save whose whole text is written is given longer than a read for its wait for the
+    // storage: one that ends within seconds lands, then the drop behind it.
+    {"ADropBehindASaveWaitingForTheStorageLetsItLand",
+     {click(kSave), dropAndStallItsSync({"GAME.S"}), drop({"OTHER.S"}),
+      runLoopFor(std::chrono::milliseconds(1500)), releaseSync(), requestClose(), runLoop()},
+     kOtherText,
+     {{"GAME.S.txt", asSaved(kGameText)}, {"OTHER.S.txt", asSaved(kOtherText)}}},
 
     // A decode that moves is let finish, however long it takes: a drop or a close request
     // behind it waits for it, its save included, as behind any drop.
@@ -446,7 +459,8 @@ TEST_P(MainLine, ShowsAndSaves) {
                 ASSERT_TRUE(driver.dropFiles(pathsOf(step.names)));
                 ASSERT_EQ(awaitEvent(), EventKind::FilesDropped);
                 handleFilesDropped();
-                ASSERT_TRUE(showWhenDecoded()) << "the decode did not end";
+                // A stalled save before it is given up after 5 s.
+                ASSERT_TRUE(showWhenDecoded(std::chrono::seconds(30))) << "the decode did not end";
                 break;
             case Step::DropAndStart:
                 ASSERT_TRUE(driver.dropFiles(pathsOf(step.names)));
@@ -481,6 +495,17 @@ TEST_P(MainLine, ShowsAndSaves) {
                 runEventLoop();
                 // A close waits half a second at most for a decode in flight.
                 EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+                break;
+            }
+            case Step::RunLoopFor: {
+                // The loop waits for a message only while a check is sure to come.
+                const auto end = std::chrono::steady_clock::now() + step.duration;
+                while (std::chrono::steady_clock::now() < end) {
+                    if (hasQueuedEvent() || dropsPending())
+                        ASSERT_TRUE(handleEvent(awaitEvent()));
+                    else
+                        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
                 break;
             }
         }
