@@ -20,8 +20,10 @@
 // the decode up; the decode's thread holds it until it ends, so a thread stuck in a read
 // for good keeps only its own job. The new FILE.txt (DecodedTextFile) and the source file
 // are the decode's thread's alone; the text the view is given passes to the window's thread
-// with the outcome. The job's lock is held only for moments (a piece of text, a flag),
-// never across a read, a write or the building of the outcome.
+// with the outcome. The job's lock is held only for moments (a flag, a swap), never across
+// a read, a write, the copying of a piece of text or the building of the outcome: while
+// the decode's thread adds a piece to the view, the view is that thread's alone, and one
+// given up meanwhile is freed by that thread.
 
 namespace z80 {
 
