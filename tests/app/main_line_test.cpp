@@ -25,8 +25,6 @@
 
 #ifdef _WIN32
 #include <windows.h>
-#else
-#include "tests/support/faulty_file_system.h"
 #endif
 
 namespace z80::test {
@@ -68,14 +66,23 @@ std::string withSlowText(const std::string& column) {
     return column;
 }
 
+// STALLED.S: a source whose first read waits until the row's end (the fault seam of files/),
+// as on a share that stops answering; beside an earlier FILE.txt.
+constexpr const char* kStalled = "STALLED.S";
+
 // What the folder of dropped files holds before every case, as listFolder gives it. BAD.S
 // (a source whose reading fails) is added where the system can make one.
 Listing fixtureFolder() {
     return {
-        {"GAME.S", kGame},       {"OTHER.S", kOther},           {"FOLDER", "<folder>"},
-        {"BLOCKED.S", kGame},    {"BLOCKED.S.txt", "<folder>"},  // AutoSave cannot write it
-        {"BAD.S.txt", kEarlier},  // saved by an earlier, good reading
+        {"GAME.S", kGame},
+        {"OTHER.S", kOther},
+        {"FOLDER", "<folder>"},
+        {"BLOCKED.S", kGame},
+        {"BLOCKED.S.txt", "<folder>"},  // AutoSave cannot write it
+        {"BAD.S.txt", kEarlier},        // saved by an earlier, good reading
         {kSlow, slowSource()},
+        {kStalled, kGame},
+        {"STALLED.S.txt", kEarlier},  // its read stalls
     };
 }
 
@@ -107,10 +114,6 @@ std::string makeSourceThatFailsToRead(const TempDir& dir, std::string& whyNot) {
 #endif
 }
 
-// STALLED.S: a source on a share that stops answering (a FUSE gate that holds every read
-// until the row's end), where FUSE can be had; its share holds an earlier FILE.txt.
-constexpr const char* kStalled = "STALLED.S";
-
 struct Step {
     enum Kind {
         Click,
@@ -137,7 +140,7 @@ Step click(int box) {
 Step dropAndHandle(std::vector<std::string> names) {
     return {Step::DropAndHandle, 0, std::move(names), {}};
 }
-// A drop, the loop's turn for it, and its read stalling: its decode is not waited for.
+// A drop, the loop's turn for it, and its first read stalling: its decode is not waited for.
 Step dropAndStall(std::vector<std::string> names) {
     return {Step::DropAndStart, 0, std::move(names), {}};
 }
@@ -319,13 +322,6 @@ void expectSame(const T& got, const T& want, const char* what) {
         EXPECT_TRUE(got == want) << what << " differs from the row's";
 }
 
-bool stalls(const MainLineCase& c) {
-    for (const Step& step : c.steps)
-        for (const std::string& name : step.names)
-            if (name == kStalled) return true;
-    return false;
-}
-
 bool readsSlowly(const MainLineCase& c) {
     for (const Step& step : c.steps)
         for (const std::string& name : step.names)
@@ -340,13 +336,6 @@ FileError slowReadsOfSlowSource(FileStep step, std::uint64_t, const std::string&
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
     return {};
 }
-
-#ifndef _WIN32
-// What the share of STALLED.S holds, before a row and after it.
-Listing shareFolder() {
-    return {{kStalled, kGame}, {"STALLED.S.txt", kEarlier}};
-}
-#endif
 
 class MainLine : public testing::TestWithParam<MainLineCase> {
   protected:
@@ -364,7 +353,6 @@ class MainLine : public testing::TestWithParam<MainLineCase> {
         for (const Step& step : GetParam().steps)
             for (const std::string& name : step.names)
                 if (name == "BAD.S") badSource_ = makeSourceThatFailsToRead(dir_, whyNot_);
-        if (stalls(GetParam())) mountShare();
         if (readsSlowly(GetParam())) installStepHook(slowReadsOfSlowSource);
         if (!whyNot_.empty()) GTEST_SKIP() << whyNot_;
         if (badSource_ == dir_.file("BAD.S")) expected_["BAD.S"] = listFolder(folder())["BAD.S"];
@@ -373,59 +361,19 @@ class MainLine : public testing::TestWithParam<MainLineCase> {
     void TearDown() override {
         if (whyNot_.empty()) mainLineDriver().closeWindow();
         clearEventQueue();
-        gates_.reset();
-        if (readsSlowly(GetParam())) installStepHook({});
-        releaseShare();
-    }
-
-    // Reads of the share wait at the gate until releaseShare.
-    void mountShare() {
-#ifdef _WIN32
-        whyNot_ = "a Windows program cannot serve a FUSE share";
-#else
-        share_ = std::make_unique<FaultyFileSystem>(std::vector<std::string>{"--gate-after", "0"});
-        if (!share_->mounted()) {
-            whyNot_ = share_->whyNot();
-            return;
-        }
-        for (const auto& [name, content] : shareFolder())
-            writeFile(share_->outside("back/" + name), content);
-#endif
-    }
-    // Lets the stalled reads go on and waits until every decode's thread has ended.
-    void releaseShare() {
-#ifndef _WIN32
-        if (!share_ || !share_->mounted()) return;
-        writeFile(share_->outside("gate-open"), "");
+        // A read that still waits at its gate goes on only once its decode is given up, as
+        // the program's end leaves it: it saves nothing then either.
         giveUpDecode();
+        gates_.reset();
         EXPECT_TRUE(threadsEnd()) << "a stalled decode did not end once released";
-        EXPECT_EQ(listFolder(share_->outside("back")), shareFolder());
-        share_.reset();
-#endif
-    }
-    bool readStalled() const {
-#ifndef _WIN32
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (fileExists(share_->outside("gate-reached"))) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-#endif
-        return false;
+        if (whyNot_.empty()) expectSame(listFolder(folder()), expected_, "the folder at the end");
+        if (readsSlowly(GetParam())) installStepHook({});
     }
 
-    std::string folder() const {
-        return dir_.path().string();
-    }
+    std::string folder() const { return dir_.path().string(); }
     std::vector<std::string> pathsOf(const std::vector<std::string>& names) const {
         std::vector<std::string> paths;
         for (const std::string& name : names) {
-#ifndef _WIN32
-            if (name == kStalled) {
-                paths.push_back(share_->file(name));
-                continue;
-            }
-#endif
             paths.push_back(name == "BAD.S" ? badSource_ : dir_.file(name));
         }
         return paths;
@@ -443,9 +391,6 @@ class MainLine : public testing::TestWithParam<MainLineCase> {
     std::unique_ptr<StepGates> gates_;
     std::string badSource_, whyNot_;
     Listing expected_;
-#ifndef _WIN32
-    std::unique_ptr<FaultyFileSystem> share_;
-#endif
 };
 
 TEST_P(MainLine, ShowsAndSaves) {
@@ -463,10 +408,12 @@ TEST_P(MainLine, ShowsAndSaves) {
                 ASSERT_TRUE(showWhenDecoded(std::chrono::seconds(30))) << "the decode did not end";
                 break;
             case Step::DropAndStart:
+                gates_ = std::make_unique<StepGates>();
+                gates_->close(FileStep::Read, 1);
                 ASSERT_TRUE(driver.dropFiles(pathsOf(step.names)));
                 ASSERT_EQ(awaitEvent(), EventKind::FilesDropped);
                 handleFilesDropped();
-                ASSERT_TRUE(readStalled());
+                ASSERT_TRUE(gates_->waitUntilWaiting(FileStep::Read, 1));
                 break;
             case Step::DropAndStallItsSync:
                 gates_ = std::make_unique<StepGates>();
@@ -524,12 +471,9 @@ TEST_P(MainLine, ShowsAndSaves) {
     EXPECT_TRUE(driver.windowShown());
 }
 
-// A row whose read stalls mounts a FUSE share, and says so in its name (the build labels
-// it for root).
 INSTANTIATE_TEST_SUITE_P(Cases, MainLine, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<MainLineCase>& row) {
-                             return std::string(row.param.name) +
-                                    (stalls(row.param) ? "OnFuse" : "");
+                             return std::string(row.param.name);
                          });
 
 }  // namespace
