@@ -159,8 +159,8 @@ void startDecode(DecodeRequest request, void (*wake)()) {
     }
 }
 
-bool decodeCommitting() {
-    return current && current->progress.committing();
+bool decodeWaitsForStorage() {
+    return current && current->progress.waitingForStorage();
 }
 
 bool decodeInFlight() {

@@ -64,9 +64,9 @@ bool decodeInFlight();
 // value that stays the same tells of a read or a write that does not move.
 std::uint64_t decodeProgress();
 
-// True once the decode in flight has read its source and written its whole FILE.txt, and
-// only the save's commit (the wait for the storage, the rename) is left.
-bool decodeCommitting();
+// True while the decode in flight waits for a write of its FILE.txt to return, and once only
+// the save's commit (the wait for the storage, the rename) is left.
+bool decodeWaitsForStorage();
 
 // The view's text of the decode in flight, once, as soon as the view is full while the rest
 // of a text past its limits is still being saved (AutoSave): its first line says so. The

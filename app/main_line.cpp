@@ -22,10 +22,10 @@ using Clock = std::chrono::steady_clock;
 // A decode with a drop or a close request behind it is given up once it has not moved for
 // this long (a read may never end); one that moves is let finish, however long it takes.
 constexpr std::chrono::milliseconds kLongestStill{500};
-// A save whose whole text is written waits for the storage to take it, which moves no
-// counted byte: on a slow disk or a loaded machine that alone can take longer than a stalled
-// read is given, and giving it up there would lose a finished save.
-constexpr std::chrono::milliseconds kLongestCommit{5000};
+// A save that waits for the storage (a write that has not returned, the commit's sync) moves
+// no counted byte meanwhile: behind a busy disk, or on a loaded machine, that alone can take
+// longer than a stalled read is given, and giving it up there would lose the save.
+constexpr std::chrono::milliseconds kLongestStorageWait{5000};
 // How often a decode with something behind it is looked at.
 constexpr std::chrono::milliseconds kCheckInterval{100};
 
@@ -89,7 +89,7 @@ void checkDecodeInFlight() {
             queue.progress = progress;
             queue.progressSeen = now;
         } else if (now - queue.progressSeen >=
-                   (decodeCommitting() ? kLongestCommit : kLongestStill)) {
+                   (decodeWaitsForStorage() ? kLongestStorageWait : kLongestStill)) {
             giveUpDecode();
         }
     }

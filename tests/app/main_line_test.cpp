@@ -119,7 +119,7 @@ struct Step {
         Click,
         DropAndHandle,
         DropAndStart,
-        DropAndStallItsSync,
+        DropAndStallItsSave,
         ReleaseSync,
         Drop,
         Type,
@@ -132,6 +132,7 @@ struct Step {
     std::vector<std::string> names;
     std::string letters;
     std::chrono::milliseconds duration{};
+    FileStep stalledStep = FileStep::Sync;  // of DropAndStallItsSave
 };
 Step click(int box) {
     return {Step::Click, box, {}, {}};
@@ -145,9 +146,13 @@ Step dropAndStall(std::vector<std::string> names) {
     return {Step::DropAndStart, 0, std::move(names), {}};
 }
 // A drop, the loop's turn for it, and its save stalling in its wait for the storage (the
-// fault seam of files/): its decode is not waited for.
+// fault seam of files/), at its commit's sync or its first write: its decode is not waited
+// for.
 Step dropAndStallItsSync(std::vector<std::string> names) {
-    return {Step::DropAndStallItsSync, 0, std::move(names), {}};
+    return {Step::DropAndStallItsSave, 0, std::move(names), {}, {}, FileStep::Sync};
+}
+Step dropAndStallItsWrite(std::vector<std::string> names) {
+    return {Step::DropAndStallItsSave, 0, std::move(names), {}, {}, FileStep::Write};
 }
 // The stalled wait for the storage goes on, and every decode's thread ends.
 Step releaseSync() {
@@ -291,10 +296,15 @@ const MainLineCase kCases[] = {
      {click(kSave), dropAndStallItsSync({"GAME.S"}), dropAndHandle({"OTHER.S"}), releaseSync()},
      kOtherText,
      {{"OTHER.S.txt", asSaved(kOtherText)}}},
-    // A save whose whole text is written is given longer than a read for its wait for the
-    // storage: one that ends within seconds lands, then the drop behind it.
-    {"ADropBehindASaveWaitingForTheStorageLetsItLand",
+    // A save waiting for the storage (a busy disk) is given longer than a read: one whose
+    // write or sync ends within seconds lands, then the drop behind it.
+    {"ADropBehindASyncWaitingForTheStorageLetsItLand",
      {click(kSave), dropAndStallItsSync({"GAME.S"}), drop({"OTHER.S"}),
+      runLoopFor(std::chrono::milliseconds(1500)), releaseSync(), requestClose(), runLoop()},
+     kOtherText,
+     {{"GAME.S.txt", asSaved(kGameText)}, {"OTHER.S.txt", asSaved(kOtherText)}}},
+    {"ADropBehindAWriteWaitingForTheStorageLetsItLand",
+     {click(kSave), dropAndStallItsWrite({"GAME.S"}), drop({"OTHER.S"}),
       runLoopFor(std::chrono::milliseconds(1500)), releaseSync(), requestClose(), runLoop()},
      kOtherText,
      {{"GAME.S.txt", asSaved(kGameText)}, {"OTHER.S.txt", asSaved(kOtherText)}}},
@@ -415,13 +425,13 @@ TEST_P(MainLine, ShowsAndSaves) {
                 handleFilesDropped();
                 ASSERT_TRUE(gates_->waitUntilWaiting(FileStep::Read, 1));
                 break;
-            case Step::DropAndStallItsSync:
+            case Step::DropAndStallItsSave:
                 gates_ = std::make_unique<StepGates>();
-                gates_->close(FileStep::Sync, 1);
+                gates_->close(step.stalledStep, 1);
                 ASSERT_TRUE(driver.dropFiles(pathsOf(step.names)));
                 ASSERT_EQ(awaitEvent(), EventKind::FilesDropped);
                 handleFilesDropped();
-                ASSERT_TRUE(gates_->waitUntilWaiting(FileStep::Sync, 1));
+                ASSERT_TRUE(gates_->waitUntilWaiting(step.stalledStep, 1));
                 break;
             case Step::ReleaseSync:
                 gates_.reset();  // opens the gate
