@@ -24,6 +24,7 @@ struct Job {
     bool givenUp = false;
     bool done = false;
     bool viewGivenEarly = false;           // the view went to earlyView, while the save goes on
+    bool appending = false;                // view is the decode's thread's alone meanwhile
     std::optional<DecodedText> earlyView;  // until the window takes it
     ViewText view;
     DecodeOutcome outcome;
@@ -71,13 +72,25 @@ void runDecode(Job& job, const DecodeRequest& request, void (*wake)()) {
     StreamRequest stream;
     stream.path = request.path;
     stream.includeLineNumbers = request.includeLineNumbers;
+    // A piece is added to the view outside the lock, which is held only to say so: copying
+    // megabytes under it kept the window's thread waiting for tens of milliseconds.
     stream.sink = [&](const char* data, std::size_t size) {
-        bool full = false;
         {
             std::lock_guard hold(job.lock);
             if (job.givenUp) return false;
-            job.view.append(data, size);
-            full = job.view.cut();
+            job.appending = true;
+        }
+        job.view.append(data, size);
+        const bool full = job.view.cut();
+        bool givenUp = false;
+        {
+            std::lock_guard hold(job.lock);
+            job.appending = false;
+            givenUp = job.givenUp;
+        }
+        if (givenUp) {
+            job.view.clear();  // given up meanwhile, the view was left to this thread to free
+            return false;
         }
         if (full && request.autoSave) giveViewEarly(job, request, wake);
         return !full;
@@ -146,6 +159,10 @@ void startDecode(DecodeRequest request, void (*wake)()) {
     }
 }
 
+bool decodeWaitsForStorage() {
+    return current && current->progress.waitingForStorage();
+}
+
 bool decodeInFlight() {
     return current != nullptr;
 }
@@ -190,7 +207,7 @@ void giveUpDecode() {
         std::lock_guard hold(current->lock);
         current->givenUp = true;
         current->token.giveUp();
-        std::swap(view, current->view);
+        if (!current->appending) std::swap(view, current->view);
         std::swap(outcome, current->outcome);
         std::swap(early, current->earlyView);
     }

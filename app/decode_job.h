@@ -20,8 +20,10 @@
 // the decode up; the decode's thread holds it until it ends, so a thread stuck in a read
 // for good keeps only its own job. The new FILE.txt (DecodedTextFile) and the source file
 // are the decode's thread's alone; the text the view is given passes to the window's thread
-// with the outcome. The job's lock is held only for moments (a piece of text, a flag),
-// never across a read, a write or the building of the outcome.
+// with the outcome. The job's lock is held only for moments (a flag, a swap), never across
+// a read, a write, the copying of a piece of text or the building of the outcome: while
+// the decode's thread adds a piece to the view, the view is that thread's alone, and one
+// given up meanwhile is freed by that thread.
 
 namespace z80 {
 
@@ -61,6 +63,10 @@ bool decodeInFlight();
 // How far the decode in flight has come: it grows with every byte it reads or writes, so a
 // value that stays the same tells of a read or a write that does not move.
 std::uint64_t decodeProgress();
+
+// True while the decode in flight waits for a write of its FILE.txt to return, and once only
+// the save's commit (the wait for the storage, the rename) is left.
+bool decodeWaitsForStorage();
 
 // The view's text of the decode in flight, once, as soon as the view is full while the rest
 // of a text past its limits is still being saved (AutoSave): its first line says so. The

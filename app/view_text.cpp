@@ -57,10 +57,10 @@ void ViewText::append(const char* data, std::size_t size) {
         }
     }
     if (size == 0) return;
-    // Grown by doubling, but never past the limit: the largest text is held once.
-    if (text_.capacity() < text_.size() + size)
-        text_.reserve(std::min(std::max(text_.capacity() * 2, text_.size() + size),
-                               limits_.bytes + kNoticeRoom));
+    // Room for the most the view takes, at once: the text is never copied into a larger
+    // buffer (tens of milliseconds at the limit, under the decode's lock), and the system
+    // gives the memory page by page only as the text fills it.
+    if (text_.capacity() < text_.size() + size) text_.reserve(limits_.bytes + kNoticeRoom);
     text_.append(data, size);
 }
 

@@ -10,9 +10,13 @@ StreamedSave::StreamedSave(const std::string& sourcePath, const StreamSave& how,
       progress_(progress),
       wanted_(how.wanted),
       writer_([this](const char* data, std::size_t size, FileError& error) {
-          if (!output_.write(data, size, error)) return false;
-          if (progress_ != nullptr) progress_->add(size);
-          return true;
+          if (progress_ != nullptr) ++progress_->storageCalls;
+          const bool written = output_.write(data, size, error);
+          if (progress_ != nullptr) {
+              if (written) progress_->add(size);
+              --progress_->storageCalls;
+          }
+          return written;
       }) {}
 
 bool StreamedSave::begin() {
@@ -41,8 +45,10 @@ bool StreamedSave::finish(bool wholeText, DecodedTextFile::LineEnd lineEnd, File
     if (error_.kind == FileErrorKind::None) error_ = writeError;
     const bool ready = wholeText && wanted_ && written;
     // The last line end is counted as it is written, before the commit waits for the storage.
-    if (ready && progress_ != nullptr)
+    if (ready && progress_ != nullptr) {
         progress_->add(lineEnd == DecodedTextFile::LineEnd::Lf ? 1 : 2);
+        ++progress_->storageCalls;  // for good: the job ends with its commit
+    }
     const bool saved = ready && output_.save(error_, lineEnd);
     output_ = DecodedTextFile();  // a text not saved is removed now
     error = error_;

@@ -16,14 +16,6 @@
 set -u
 drag_sources=$1 cli=$2 clipboard_text=$3; shift 3
 source "$(dirname "$0")/../support/test_lib.sh"
-# A decode with a drop behind it is given up after half a second without a byte moved: a
-# program run some ten times slower under an emulator, beside the other emulated tests,
-# can spend that long between two steps of a tiny source's save, so the times this test is
-# built on do not hold there.
-if [ ${#emulator[@]} -gt 0 ]; then
-  echo "skipped under an emulator: the window's half-second rule is a real machine's time"
-  exit 77
-fi
 pick_drag_source "$drag_sources"
 pause=${DROP_PAUSE:-0.15}
 # Whether the drag source prints the target's answers.

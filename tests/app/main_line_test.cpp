@@ -25,8 +25,6 @@
 
 #ifdef _WIN32
 #include <windows.h>
-#else
-#include "tests/support/faulty_file_system.h"
 #endif
 
 namespace z80::test {
@@ -68,14 +66,23 @@ std::string withSlowText(const std::string& column) {
     return column;
 }
 
+// STALLED.S: a source whose first read waits until the row's end (the fault seam of files/),
+// as on a share that stops answering; beside an earlier FILE.txt.
+constexpr const char* kStalled = "STALLED.S";
+
 // What the folder of dropped files holds before every case, as listFolder gives it. BAD.S
 // (a source whose reading fails) is added where the system can make one.
 Listing fixtureFolder() {
     return {
-        {"GAME.S", kGame},       {"OTHER.S", kOther},           {"FOLDER", "<folder>"},
-        {"BLOCKED.S", kGame},    {"BLOCKED.S.txt", "<folder>"},  // AutoSave cannot write it
-        {"BAD.S.txt", kEarlier},  // saved by an earlier, good reading
+        {"GAME.S", kGame},
+        {"OTHER.S", kOther},
+        {"FOLDER", "<folder>"},
+        {"BLOCKED.S", kGame},
+        {"BLOCKED.S.txt", "<folder>"},  // AutoSave cannot write it
+        {"BAD.S.txt", kEarlier},        // saved by an earlier, good reading
         {kSlow, slowSource()},
+        {kStalled, kGame},
+        {"STALLED.S.txt", kEarlier},  // its read stalls
     };
 }
 
@@ -107,26 +114,25 @@ std::string makeSourceThatFailsToRead(const TempDir& dir, std::string& whyNot) {
 #endif
 }
 
-// STALLED.S: a source on a share that stops answering (a FUSE gate that holds every read
-// until the row's end), where FUSE can be had; its share holds an earlier FILE.txt.
-constexpr const char* kStalled = "STALLED.S";
-
 struct Step {
     enum Kind {
         Click,
         DropAndHandle,
         DropAndStart,
-        DropAndStallItsSync,
+        DropAndStallItsSave,
         ReleaseSync,
         Drop,
         Type,
         Close,
-        RunLoop
+        RunLoop,
+        RunLoopFor
     } kind;
     int box = 0;
     // In the folder of dropped files; "BAD.S" as made above, STALLED.S on its share.
     std::vector<std::string> names;
     std::string letters;
+    std::chrono::milliseconds duration{};
+    FileStep stalledStep = FileStep::Sync;  // of DropAndStallItsSave
 };
 Step click(int box) {
     return {Step::Click, box, {}, {}};
@@ -135,14 +141,18 @@ Step click(int box) {
 Step dropAndHandle(std::vector<std::string> names) {
     return {Step::DropAndHandle, 0, std::move(names), {}};
 }
-// A drop, the loop's turn for it, and its read stalling: its decode is not waited for.
+// A drop, the loop's turn for it, and its first read stalling: its decode is not waited for.
 Step dropAndStall(std::vector<std::string> names) {
     return {Step::DropAndStart, 0, std::move(names), {}};
 }
 // A drop, the loop's turn for it, and its save stalling in its wait for the storage (the
-// fault seam of files/): its decode is not waited for.
+// fault seam of files/), at its commit's sync or its first write: its decode is not waited
+// for.
 Step dropAndStallItsSync(std::vector<std::string> names) {
-    return {Step::DropAndStallItsSync, 0, std::move(names), {}};
+    return {Step::DropAndStallItsSave, 0, std::move(names), {}, {}, FileStep::Sync};
+}
+Step dropAndStallItsWrite(std::vector<std::string> names) {
+    return {Step::DropAndStallItsSave, 0, std::move(names), {}, {}, FileStep::Write};
 }
 // The stalled wait for the storage goes on, and every decode's thread ends.
 Step releaseSync() {
@@ -161,6 +171,10 @@ Step requestClose() {
 // The event loop, until it takes a close request.
 Step runLoop() {
     return {Step::RunLoop, 0, {}, {}};
+}
+// The event loop's turns for this long: how long a stall lasts, as the loop watches it.
+Step runLoopFor(std::chrono::milliseconds duration) {
+    return {Step::RunLoopFor, 0, {}, {}, duration};
 }
 
 struct MainLineCase {
@@ -282,6 +296,18 @@ const MainLineCase kCases[] = {
      {click(kSave), dropAndStallItsSync({"GAME.S"}), dropAndHandle({"OTHER.S"}), releaseSync()},
      kOtherText,
      {{"OTHER.S.txt", asSaved(kOtherText)}}},
+    // A save waiting for the storage (a busy disk) is given longer than a read: one whose
+    // write or sync ends within seconds lands, then the drop behind it.
+    {"ADropBehindASyncWaitingForTheStorageLetsItLand",
+     {click(kSave), dropAndStallItsSync({"GAME.S"}), drop({"OTHER.S"}),
+      runLoopFor(std::chrono::milliseconds(1500)), releaseSync(), requestClose(), runLoop()},
+     kOtherText,
+     {{"GAME.S.txt", asSaved(kGameText)}, {"OTHER.S.txt", asSaved(kOtherText)}}},
+    {"ADropBehindAWriteWaitingForTheStorageLetsItLand",
+     {click(kSave), dropAndStallItsWrite({"GAME.S"}), drop({"OTHER.S"}),
+      runLoopFor(std::chrono::milliseconds(1500)), releaseSync(), requestClose(), runLoop()},
+     kOtherText,
+     {{"GAME.S.txt", asSaved(kGameText)}, {"OTHER.S.txt", asSaved(kOtherText)}}},
 
     // A decode that moves is let finish, however long it takes: a drop or a close request
     // behind it waits for it, its save included, as behind any drop.
@@ -306,13 +332,6 @@ void expectSame(const T& got, const T& want, const char* what) {
         EXPECT_TRUE(got == want) << what << " differs from the row's";
 }
 
-bool stalls(const MainLineCase& c) {
-    for (const Step& step : c.steps)
-        for (const std::string& name : step.names)
-            if (name == kStalled) return true;
-    return false;
-}
-
 bool readsSlowly(const MainLineCase& c) {
     for (const Step& step : c.steps)
         for (const std::string& name : step.names)
@@ -327,13 +346,6 @@ FileError slowReadsOfSlowSource(FileStep step, std::uint64_t, const std::string&
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
     return {};
 }
-
-#ifndef _WIN32
-// What the share of STALLED.S holds, before a row and after it.
-Listing shareFolder() {
-    return {{kStalled, kGame}, {"STALLED.S.txt", kEarlier}};
-}
-#endif
 
 class MainLine : public testing::TestWithParam<MainLineCase> {
   protected:
@@ -351,7 +363,6 @@ class MainLine : public testing::TestWithParam<MainLineCase> {
         for (const Step& step : GetParam().steps)
             for (const std::string& name : step.names)
                 if (name == "BAD.S") badSource_ = makeSourceThatFailsToRead(dir_, whyNot_);
-        if (stalls(GetParam())) mountShare();
         if (readsSlowly(GetParam())) installStepHook(slowReadsOfSlowSource);
         if (!whyNot_.empty()) GTEST_SKIP() << whyNot_;
         if (badSource_ == dir_.file("BAD.S")) expected_["BAD.S"] = listFolder(folder())["BAD.S"];
@@ -360,59 +371,19 @@ class MainLine : public testing::TestWithParam<MainLineCase> {
     void TearDown() override {
         if (whyNot_.empty()) mainLineDriver().closeWindow();
         clearEventQueue();
-        gates_.reset();
-        if (readsSlowly(GetParam())) installStepHook({});
-        releaseShare();
-    }
-
-    // Reads of the share wait at the gate until releaseShare.
-    void mountShare() {
-#ifdef _WIN32
-        whyNot_ = "a Windows program cannot serve a FUSE share";
-#else
-        share_ = std::make_unique<FaultyFileSystem>(std::vector<std::string>{"--gate-after", "0"});
-        if (!share_->mounted()) {
-            whyNot_ = share_->whyNot();
-            return;
-        }
-        for (const auto& [name, content] : shareFolder())
-            writeFile(share_->outside("back/" + name), content);
-#endif
-    }
-    // Lets the stalled reads go on and waits until every decode's thread has ended.
-    void releaseShare() {
-#ifndef _WIN32
-        if (!share_ || !share_->mounted()) return;
-        writeFile(share_->outside("gate-open"), "");
+        // A read that still waits at its gate goes on only once its decode is given up, as
+        // the program's end leaves it: it saves nothing then either.
         giveUpDecode();
+        gates_.reset();
         EXPECT_TRUE(threadsEnd()) << "a stalled decode did not end once released";
-        EXPECT_EQ(listFolder(share_->outside("back")), shareFolder());
-        share_.reset();
-#endif
-    }
-    bool readStalled() const {
-#ifndef _WIN32
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (fileExists(share_->outside("gate-reached"))) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-#endif
-        return false;
+        if (whyNot_.empty()) expectSame(listFolder(folder()), expected_, "the folder at the end");
+        if (readsSlowly(GetParam())) installStepHook({});
     }
 
-    std::string folder() const {
-        return dir_.path().string();
-    }
+    std::string folder() const { return dir_.path().string(); }
     std::vector<std::string> pathsOf(const std::vector<std::string>& names) const {
         std::vector<std::string> paths;
         for (const std::string& name : names) {
-#ifndef _WIN32
-            if (name == kStalled) {
-                paths.push_back(share_->file(name));
-                continue;
-            }
-#endif
             paths.push_back(name == "BAD.S" ? badSource_ : dir_.file(name));
         }
         return paths;
@@ -430,9 +401,6 @@ class MainLine : public testing::TestWithParam<MainLineCase> {
     std::unique_ptr<StepGates> gates_;
     std::string badSource_, whyNot_;
     Listing expected_;
-#ifndef _WIN32
-    std::unique_ptr<FaultyFileSystem> share_;
-#endif
 };
 
 TEST_P(MainLine, ShowsAndSaves) {
@@ -446,21 +414,24 @@ TEST_P(MainLine, ShowsAndSaves) {
                 ASSERT_TRUE(driver.dropFiles(pathsOf(step.names)));
                 ASSERT_EQ(awaitEvent(), EventKind::FilesDropped);
                 handleFilesDropped();
-                ASSERT_TRUE(showWhenDecoded()) << "the decode did not end";
+                // A stalled save before it is given up after 5 s.
+                ASSERT_TRUE(showWhenDecoded(std::chrono::seconds(30))) << "the decode did not end";
                 break;
             case Step::DropAndStart:
-                ASSERT_TRUE(driver.dropFiles(pathsOf(step.names)));
-                ASSERT_EQ(awaitEvent(), EventKind::FilesDropped);
-                handleFilesDropped();
-                ASSERT_TRUE(readStalled());
-                break;
-            case Step::DropAndStallItsSync:
                 gates_ = std::make_unique<StepGates>();
-                gates_->close(FileStep::Sync, 1);
+                gates_->close(FileStep::Read, 1);
                 ASSERT_TRUE(driver.dropFiles(pathsOf(step.names)));
                 ASSERT_EQ(awaitEvent(), EventKind::FilesDropped);
                 handleFilesDropped();
-                ASSERT_TRUE(gates_->waitUntilWaiting(FileStep::Sync, 1));
+                ASSERT_TRUE(gates_->waitUntilWaiting(FileStep::Read, 1));
+                break;
+            case Step::DropAndStallItsSave:
+                gates_ = std::make_unique<StepGates>();
+                gates_->close(step.stalledStep, 1);
+                ASSERT_TRUE(driver.dropFiles(pathsOf(step.names)));
+                ASSERT_EQ(awaitEvent(), EventKind::FilesDropped);
+                handleFilesDropped();
+                ASSERT_TRUE(gates_->waitUntilWaiting(step.stalledStep, 1));
                 break;
             case Step::ReleaseSync:
                 gates_.reset();  // opens the gate
@@ -483,6 +454,17 @@ TEST_P(MainLine, ShowsAndSaves) {
                 EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
                 break;
             }
+            case Step::RunLoopFor: {
+                // The loop waits for a message only while a check is sure to come.
+                const auto end = std::chrono::steady_clock::now() + step.duration;
+                while (std::chrono::steady_clock::now() < end) {
+                    if (hasQueuedEvent() || dropsPending())
+                        ASSERT_TRUE(handleEvent(awaitEvent()));
+                    else
+                        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+                break;
+            }
         }
     }
     // What the window still has for the loop (a decode's wake, a progress check) shows
@@ -499,12 +481,9 @@ TEST_P(MainLine, ShowsAndSaves) {
     EXPECT_TRUE(driver.windowShown());
 }
 
-// A row whose read stalls mounts a FUSE share, and says so in its name (the build labels
-// it for root).
 INSTANTIATE_TEST_SUITE_P(Cases, MainLine, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<MainLineCase>& row) {
-                             return std::string(row.param.name) +
-                                    (stalls(row.param) ? "OnFuse" : "");
+                             return std::string(row.param.name);
                          });
 
 }  // namespace

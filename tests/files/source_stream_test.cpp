@@ -139,6 +139,7 @@ TEST(SourceStream, SinkIsFilledWhileTheSaveWaits) {
         EXPECT_EQ(pieces, "7 A\tLD \r\n");
     }
     EXPECT_EQ(progress.moved(), source.size() + 9 + 2);  // read, and written but the sync
+    EXPECT_TRUE(progress.waitingForStorage());
     EXPECT_FALSE(test::fileExists(dir.file("GAME.S.txt")));
     gates.open(FileStep::Sync, 1);
     EXPECT_TRUE(streamed.get().saved);
@@ -217,6 +218,7 @@ TEST(SourceStream, GivenUpStopsAtTheNextBlockAndSavesNothing) {
     request.progress = &progress;
     auto streamed = std::async(std::launch::async, [&] { return streamSourceFile(request); });
     ASSERT_TRUE(gates.waitUntilWaiting(FileStep::Read, 3));
+    EXPECT_FALSE(progress.waitingForStorage());
     EXPECT_TRUE(token.giveUp());
     gates.open(FileStep::Read, 3);
     const StreamResult result = streamed.get();
