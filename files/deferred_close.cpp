@@ -1,6 +1,7 @@
 #include "files/deferred_close.h"
 
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <exception>
 #include <mutex>
