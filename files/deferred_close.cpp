@@ -13,29 +13,21 @@ namespace {
 // Each one waiting holds a handle: few, beside the limit on open files.
 constexpr std::size_t kMostWaiting = 16;
 
+// Never destroyed, and its thread never joined: a close that hangs (a share that stopped
+// answering) must not hold up the end of the process, where the system closes whatever is
+// still waiting.
 struct Closer {
     std::mutex mutex;
     std::condition_variable changed;
     std::deque<File> waiting;
     bool closing = false;  // the thread is closing one, outside the lock
-    bool stopping = false;
+    bool started = false;
     bool refused = false;  // no thread could be had
-    std::thread thread;
-
-    ~Closer() {
-        {
-            const std::lock_guard lock(mutex);
-            stopping = true;
-        }
-        changed.notify_all();
-        if (thread.joinable()) thread.join();
-    }
 
     void run() {
         std::unique_lock lock(mutex);
         for (;;) {
-            changed.wait(lock, [&] { return stopping || !waiting.empty(); });
-            if (waiting.empty()) return;  // stopping, and all closed
+            changed.wait(lock, [&] { return !waiting.empty(); });
             File file = std::move(waiting.front());
             waiting.pop_front();
             closing = true;
@@ -50,8 +42,8 @@ struct Closer {
 };
 
 Closer& closer() {
-    static Closer instance;
-    return instance;
+    static Closer* const instance = new Closer;
+    return *instance;
 }
 
 }  // namespace
@@ -63,13 +55,16 @@ void closeLater(File file) {
         const std::lock_guard lock(c.mutex);
         if (!c.refused && c.waiting.size() < kMostWaiting) {
             try {
-                if (!c.thread.joinable()) c.thread = std::thread([&c] { c.run(); });
+                if (!c.started) {
+                    std::thread([&c] { c.run(); }).detach();
+                    c.started = true;
+                }
                 c.waiting.push_back(std::move(file));
                 c.changed.notify_all();
                 return;
             } catch (const std::exception&) {
                 // No thread (a process limit) or no memory to queue it: closed here.
-                c.refused = !c.thread.joinable();
+                c.refused = !c.started;
             }
         }
     }
