@@ -21,7 +21,7 @@ constexpr std::size_t kReadSize = kSourceBlockSize;
 // a system takes a file's writes one at a time (Linux: some 3 GB/s of text into its
 // cache), which a few threads decoding some 2 GB/s of text each keep ahead of. More would
 // only touch more memory and wake more often: on the 64 MiB dense source, FILE written in
-// 0.8 of the time with 4 helpers rather than 14 (cli_bench).
+// 0.8 to 0.9 of the time with 4 helpers rather than 14 (cli_bench).
 constexpr unsigned kHelpersBesideASave = 4;
 
 bool givenUp(const StreamRequest& request) {
