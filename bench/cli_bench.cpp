@@ -1,15 +1,16 @@
 // The batch converter against cp of the text it writes, measured side by side in one run:
-//   build/linux/bench/cli_bench build/linux/cli/z80recode-cli [--quick | --trees]
+//   build/linux/bench/cli_bench build/linux/cli/z80recode-cli [--quick] [PARTS]
 // Every speed is also given as a share of copying the same bytes in memory in 4096-byte
 // blocks, measured in the same run, so that figures from different machines compare.
-// 1. a 64 MiB source, FILE.txt written new as cp writes a new copy, and overwritten as cp
-//    overwrites its copy;
+// 1. a 64 MiB source, with and without -n: FILE.txt written new as cp writes a new copy,
+//    and replaced as cp overwrites its copy;
 // 2. a 1 GiB source: peak resident memory of the converter (aim: 16 MiB) and its speed;
 // 3. 5,000 files of 30 KB on 1, 2, 4, 8 threads and the default;
 // 4. (first) trees of 1,000, 20,000 and 100,000 small sources (folders of 100) walked with -r:
 //    peak resident memory, which should not grow with the number of files, and time per
 //    file, each also as a ratio of the 1,000-file tree's.
-// --quick leaves out the 1 GiB source; --trees runs the trees alone.
+// PARTS, any of --trees, --large (1.), --huge (2.) and --small (3.), runs those alone;
+// --quick leaves out the 1 GiB source.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -100,20 +102,29 @@ void writeBytes(const fs::path& path, const std::string& bytes, int times = 1) {
 }
 
 // MB/s of copying 64 MiB in memory in the decoder's 4096-byte blocks, the best of several
-// passes.
+// passes, measured in a child so that its buffers never count in a later child's peak.
 double copyRate = 0;
 void measureCopyRate() {
-    constexpr std::size_t kSize = 64u << 20;
-    std::vector<char> from(kSize, 'x');
-    std::vector<char> to(1u << 20);
-    double best = 1e9;
-    for (int pass = 0; pass < 5; ++pass) {
-        const auto start = std::chrono::steady_clock::now();
-        z80::bench::copyInSourceBlocks(from.data(), kSize, to.data(), to.size());
-        best = std::min(
-            best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    copyRate = static_cast<double>(kSize) / 1e6 / best;
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) return;
+    makeInChild([&] {
+        constexpr std::size_t kSize = 64u << 20;
+        std::vector<char> from(kSize, 'x');
+        std::vector<char> to(1u << 20);
+        double best = 1e9;
+        for (int pass = 0; pass < 5; ++pass) {
+            const auto start = std::chrono::steady_clock::now();
+            z80::bench::copyInSourceBlocks(from.data(), kSize, to.data(), to.size());
+            best = std::min(
+                best,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+        const double rate = static_cast<double>(kSize) / 1e6 / best;
+        if (::write(pipeEnds[1], &rate, sizeof rate) != sizeof rate) _exit(1);
+    });
+    if (::read(pipeEnds[0], &copyRate, sizeof copyRate) != sizeof copyRate) copyRate = 0;
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
     std::printf("4096-byte blocks copied in memory: %.0f MB/s (the share of it is in brackets)\n",
                 copyRate);
 }
@@ -129,38 +140,52 @@ std::string cpPath() {
     return fs::exists("/usr/bin/cp") ? "/usr/bin/cp" : "/bin/cp";
 }
 
+// Beside cp, with and without line numbers: FILE.txt written new as cp writes a new copy,
+// then replaced as cp overwrites its copy (truncated and written again in place).
 void oneLargeFile(const std::string& cli, const fs::path& dir) {
     const fs::path source = dir / "BIG.S";
     makeInChild([&] { writeBytes(source, z80::bench::generateSource(64u << 20)); });
     const double mb = static_cast<double>(fs::file_size(source)) / 1e6;
     const std::string text = source.string() + ".txt";
     const std::string copy = text + ".copy";
-    // New files on both sides: neither FILE.txt nor the copy is there before a run.
-    Run newConvert, newCopy;
-    newConvert.seconds = newCopy.seconds = 1e9;
-    for (int i = 0; i < 5; ++i) {
-        fs::remove(text);
-        ::sync();
-        const Run convert = runCommand({cli, "-n", source.string()});
-        fs::remove(copy);
-        ::sync();
-        const Run cp = runCommand({cpPath(), text, copy});
-        newConvert.seconds = std::min(newConvert.seconds, convert.seconds);
-        newCopy.seconds = std::min(newCopy.seconds, cp.seconds);
+    for (const char* options : {"", "-n "}) {
+        std::vector<std::string> command{cli};
+        if (*options != '\0') command.push_back("-n");
+        command.push_back(source.string());
+        // New files on both sides: neither FILE.txt nor the copy is there before a run.
+        Run newConvert, newCopy;
+        newConvert.seconds = newCopy.seconds = 1e9;
+        for (int i = 0; i < 5; ++i) {
+            fs::remove(text);
+            ::sync();
+            const Run convert = runCommand(command);
+            fs::remove(copy);
+            ::sync();
+            const Run cp = runCommand({cpPath(), text, copy});
+            newConvert.seconds = std::min(newConvert.seconds, convert.seconds);
+            newCopy.seconds = std::min(newCopy.seconds, cp.seconds);
+        }
+        std::printf(
+            "64 MiB source, new files: z80recode-cli %sFILE %.1f ms, %s; cp FILE.txt %.1f ms; "
+            "ratio %.2f (aim <= 1.5)\n",
+            options, newConvert.seconds * 1e3, speed(mb, newConvert.seconds).c_str(),
+            newCopy.seconds * 1e3, newConvert.seconds / newCopy.seconds);
+        // FILE.txt and the copy exist from here on; the runs alternate, as above.
+        Run convert, cp;
+        convert.seconds = cp.seconds = 1e9;
+        for (int i = 0; i < 5; ++i) {
+            const Run one = bestOf(1, command);
+            const Run other = bestOf(1, {cpPath(), text, copy});
+            convert.seconds = std::min(convert.seconds, one.seconds);
+            cp.seconds = std::min(cp.seconds, other.seconds);
+        }
+        std::printf(
+            "  replacing them: z80recode-cli %sFILE %.1f ms, %s; cp FILE.txt %.1f ms; "
+            "ratio %.2f (aim <= 1.5)\n",
+            options, convert.seconds * 1e3, speed(mb, convert.seconds).c_str(), cp.seconds * 1e3,
+            convert.seconds / cp.seconds);
+        std::fflush(stdout);
     }
-    std::printf(
-        "64 MiB source, new files: z80recode-cli -n FILE %.1f ms, %s; cp FILE.txt %.1f ms; "
-        "ratio %.2f (aim <= 1.5)\n",
-        newConvert.seconds * 1e3, speed(mb, newConvert.seconds).c_str(), newCopy.seconds * 1e3,
-        newConvert.seconds / newCopy.seconds);
-    // FILE.txt and the copy exist from here on.
-    const Run convert = bestOf(5, {cli, "-n", source.string()});
-    const Run cp = bestOf(5, {cpPath(), text, copy});
-    std::printf(
-        "  replacing them: z80recode-cli -n FILE %.1f ms, %s; cp FILE.txt %.1f ms; "
-        "ratio %.2f (aim <= 2.0)\n",
-        convert.seconds * 1e3, speed(mb, convert.seconds).c_str(), cp.seconds * 1e3,
-        convert.seconds / cp.seconds);
     fs::remove(copy);
     fs::remove(text);
     fs::remove(source);
@@ -304,26 +329,35 @@ void trees(const std::string& cli, const fs::path& dir) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: cli_bench PATH-TO-z80recode-cli [--quick | --trees]\n");
+        std::fprintf(stderr,
+                     "usage: cli_bench PATH-TO-z80recode-cli [--quick] [--trees] [--large] "
+                     "[--huge] [--small]\n");
         return 2;
     }
     const std::string cli = fs::absolute(argv[1]).string();
-    const bool quick = argc > 2 && std::strcmp(argv[2], "--quick") == 0;
-    const bool treesOnly = argc > 2 && std::strcmp(argv[2], "--trees") == 0;
+    // The parts named, or all of them (--quick: all but the 1 GiB source).
+    bool quick = false, treesPart = false, largePart = false, hugePart = false, smallPart = false;
+    for (int i = 2; i < argc; ++i) {
+        const std::string option = argv[i];
+        quick = quick || option == "--quick";
+        treesPart = treesPart || option == "--trees";
+        largePart = largePart || option == "--large";
+        hugePart = hugePart || option == "--huge";
+        smallPart = smallPart || option == "--small";
+    }
+    if (!(treesPart || largePart || hugePart || smallPart))
+        treesPart = largePart = smallPart = hugePart = true;
+    if (quick) hugePart = false;
     const fs::path dir =
         fs::temp_directory_path() / ("z80recode-cli-bench-" + std::to_string(getpid()));
     fs::create_directories(dir);
-    // The trees first, while this process is small: a child's peak memory starts from
-    // its parent's.
-    trees(cli, dir);
-    if (treesOnly) {
-        fs::remove_all(dir);
-        return 0;
-    }
-    measureCopyRate();
-    oneLargeFile(cli, dir);
-    if (!quick) oneHugeFile(cli, dir);
-    manySmallFiles(cli, dir);
+    // This process stays small throughout (a child's peak memory starts from its parent's):
+    // the large sources and the copy rate's buffers are made in children of their own.
+    if (treesPart) trees(cli, dir);
+    if (largePart || hugePart || smallPart) measureCopyRate();
+    if (largePart) oneLargeFile(cli, dir);
+    if (hugePart) oneHugeFile(cli, dir);
+    if (smallPart) manySmallFiles(cli, dir);
     fs::remove_all(dir);
     return 0;
 }

@@ -61,8 +61,9 @@ class File {
     // they are (Linux: sync_file_range; Windows, where only the whole file can be written
     // out: FlushFileBuffers). Only a help to syncToStorage, which still makes the file safe:
     // a long save so moves at the storage's pace as it is written, rather than stopping for
-    // seconds in one sync at its end. kWriteBackStretch is how far behind the writing it is
-    // worth doing: short where a range costs no more than its bytes, longer where each call
+    // seconds in one sync at its end (and to a rename over another file, which the system
+    // may write out first: file_replacement.cpp). kWriteBackStretch is how far behind the writing
+    // it is worth doing: short where a range costs no more than its bytes, longer where each call
     // is a sync of the file.
     void writeBack(std::uint64_t offset, std::uint64_t size, bool wait);
     static const std::uint64_t kWriteBackStretch;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <random>
 
+#include "files/deferred_close.h"
 #include "files/step_faults.h"
 
 namespace z80 {
@@ -107,16 +108,23 @@ FileReplacement FileReplacement::begin(Folder targetFolder, const std::string& t
 bool FileReplacement::write(const void* data, std::size_t size, FileError& error) {
     if (!stepAllowed(FileStep::Write, targetPath_, error) || !file_.writeAll(data, size, error))
         return false;
-    if (durability_ != Durability::Synced) return true;
     // A synced file is written out as it is written, a stretch behind: the writing then
     // waits for the storage bit by bit, as progress a watcher can see, and the sync at the
     // commit has at most two stretches left. A storage that stops answering stops it here.
+    // A file that replaces another has each stretch's writing started, not waited for:
+    // the system writes such a file out at the rename anyway (ext4 and btrfs do, so that a
+    // crash leaves the old or the new text, never an empty file), and freeing the old
+    // file's storage just after waits behind all of those writes where the file system
+    // discards what it frees (64 MiB of source replaced in 1.3x the time of cp overwriting
+    // its copy, against 1.8x with every write left to the rename; cli_bench).
+    const bool synced = durability_ == Durability::Synced;
+    if (!synced && previous_.kind != PathKind::RegularFile) return true;
     const std::uint64_t stretchSize = File::kWriteBackStretch;
     const std::uint64_t before = written_ / stretchSize;
     written_ += size;
     for (std::uint64_t stretch = before; stretch < written_ / stretchSize; ++stretch) {
         file_.writeBack(stretch * stretchSize, stretchSize, false);
-        if (stretch > 0) file_.writeBack((stretch - 1) * stretchSize, stretchSize, true);
+        if (synced && stretch > 0) file_.writeBack((stretch - 1) * stretchSize, stretchSize, true);
     }
     return true;
 }
@@ -193,8 +201,9 @@ bool FileReplacement::commit(FileError& error) {
         return folder_.rename(newName_, targetName_, previous_.kind != PathKind::Missing, error);
     })
                                                  : SaveClaim::Verdict::Failed;
-    FileError ignored;  // only a help: the rename is done or failed already
-    previousHeld.close(ignored);
+    // Only a help: the rename is done or failed already. Freeing a large file's storage
+    // takes a while, which no one need wait for.
+    closeLater(std::move(previousHeld));
     if (mayRename && verdict == SaveClaim::Verdict::Failed && previous_.kind == PathKind::Missing)
         noteMadeMeanwhile(error);
     if (verdict == SaveClaim::Verdict::Landed) {

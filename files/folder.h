@@ -96,10 +96,10 @@ class Folder {
     void remove(const std::string& name) const;
 
     // Opens a file that is about to be replaced by rename, only to keep it alive across
-    // the rename: its storage is then freed when this File closes, on the calling thread,
-    // rather than inside the rename while the system holds the folder's lock, where
-    // replacing many files of one folder would queue up. Nothing on Windows, where holding
-    // the file would stop the rename; failures are silent (it is only a help).
+    // the rename: its storage is then freed when this File closes (FileReplacement hands
+    // it to closeLater), rather than inside the rename while the system holds the folder's
+    // lock, where replacing many files of one folder would queue up. Nothing on Windows,
+    // where holding the file would stop the rename; failures are silent (only a help).
     File holdForReplacing(const std::string& name) const;
 
   private:

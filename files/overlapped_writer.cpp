@@ -21,9 +21,11 @@ OverlappedWriter::~OverlappedWriter() {
 }
 
 bool OverlappedWriter::put(const char* data, std::size_t size) {
-    if (!thread_.joinable()) {
+    if (thread_.joinable() && !overlapWanted_ && !writtenSoFar()) return false;
+    if (!thread_.joinable() || !overlapWanted_) {
         if (failed_) return false;
-        if (written_ < kOverlapAfter || threadRefused_ || !startThread()) {
+        if (!overlapWanted_ || written_ < kOverlapAfter || threadRefused_ || !startThread()) {
+            // The second thread, if there is one, waits for pieces meanwhile.
             failed_ = !write_(data, size, error_);
             written_ += size;
             return !failed_;
@@ -58,6 +60,12 @@ bool OverlappedWriter::finish(FileError& error) {
         thread_.join();
     }
     if (failed_) error = error_;
+    return !failed_;
+}
+
+bool OverlappedWriter::writtenSoFar() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return failed_ || emptied_ == filled_; });
     return !failed_;
 }
 

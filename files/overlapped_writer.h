@@ -24,6 +24,11 @@ class OverlappedWriter {
     OverlappedWriter(const OverlappedWriter&) = delete;
     OverlappedWriter& operator=(const OverlappedWriter&) = delete;
 
+    // Whether pieces may go to the second thread (as at first), or are written on the
+    // caller's thread from the next one on, once those handed over are written: for a
+    // caller whose text is decoded ahead on other threads meanwhile.
+    void overlap(bool wanted) { overlapWanted_ = wanted; }
+
     // False once a write has failed; nothing after it is written.
     bool put(const char* data, std::size_t size);
 
@@ -35,13 +40,15 @@ class OverlappedWriter {
     static constexpr std::size_t kSlotSize = 512u << 10;
     static constexpr std::size_t kOverlapAfter = 4u << 20;  // bytes written directly first
 
-    bool startThread();  // false when no thread could be had
+    bool startThread();   // false when no thread could be had
+    bool writtenSoFar();  // waits until every piece handed over is written; false on a failure
     void writeQueued();
 
     Write write_;
     std::size_t written_ = 0;
     bool failed_ = false;
     bool threadRefused_ = false;
+    bool overlapWanted_ = true;
     FileError error_;
 
     // The queue, once the second thread runs: slots filled in turn, written in turn.

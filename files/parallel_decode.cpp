@@ -24,6 +24,21 @@ constexpr std::int64_t kParallelFrom = std::int64_t{4} << 20;
 // enough to keep memory small (a chunk holds its source and its text).
 constexpr std::size_t kChunksAhead = 2;
 
+// A chunk whose guessed parse never meets the sequential one is decoded twice, the second
+// time by the join, after a walk over its records: in a run of zeros (records of three
+// bytes, which a guess one byte on never lines up with) that made the whole decode twice as
+// slow as one thread's. After a few such chunks in a row the join decodes the source
+// alone, for a stretch that doubles each time the guesses fail again.
+constexpr std::size_t kMissesBeforeAlone = 2;
+constexpr std::size_t kFirstStretchAlone = 16;  // chunks
+constexpr std::size_t kLongestStretchAlone = 1024;
+constexpr std::size_t kMetBeforeGuessing = 8;  // met in a row: the stretch is short again
+
+// Past 8 threads the join, which hands every piece of text on alone, sets the pace: the
+// 64 MiB dense source decoded at 5.2x one thread on 8 and at 4.5x on 15 (decode_bench),
+// and each thread more holds chunks in hand.
+constexpr unsigned kMostHelpers = 7;
+
 unsigned processors() {
     const unsigned count = std::thread::hardware_concurrency();
     return count == 0 ? 1 : count;
@@ -51,7 +66,8 @@ struct Chunk {
     bool last = false;     // it read short, or a read failed: the source ends with it
     FileError error;       // why, when a read failed
     GuessedChunk decoded;
-    bool done = false;  // read and decoded (under the lock)
+    bool done = false;     // read and decoded (under the lock)
+    bool guessed = false;  // handed out to be decoded from a guess; else the join reads it
 };
 
 // What the threads share, under its lock: the chunks read and not yet taken for decoding.
@@ -193,10 +209,18 @@ SourceFileResult decodeInParallel(const SourceReadAt& readAt, bool includeLineNu
         shared.chunkSize = how.chunkSize;
         std::deque<std::unique_ptr<Chunk>> chunks;  // read and not yet joined, in order
         std::vector<std::unique_ptr<Chunk>> spare;  // joined, kept for their room
-        const Helpers helpers(shared, how.helpers == 0 ? processors() - 1 : how.helpers,
-                              how.helpers == 0);
+        const unsigned most = std::min({processors() - 1, kMostHelpers,
+                                        how.helpersAtMost == 0 ? kMostHelpers : how.helpersAtMost});
+        const Helpers helpers(shared, how.helpers == 0 ? most : how.helpers, how.helpers == 0);
         const std::size_t readAhead = helpers.count() + 1 + kChunksAhead;
         std::uint64_t nextOffset = 0;
+        // Decoding alone: chunks still to be made for the join alone, and those in hand.
+        bool alone = false;
+        std::size_t aloneToMake = 0;
+        std::size_t aloneInHand = 0;
+        std::size_t misses = 0;    // guessed chunks in a row whose guess did not meet
+        std::size_t metInRow = 0;  // and those whose guess did
+        std::size_t stretch = kFirstStretchAlone;
         bool wanted = true;
         while (wanted) {
             // Chunks handed out ahead, each to be read by whoever decodes it.
@@ -211,14 +235,27 @@ SourceFileResult decodeInParallel(const SourceReadAt& readAt, bool includeLineNu
                 chunk->offset = nextOffset;
                 nextOffset += how.chunkSize;
                 chunk->done = false;
-                {
-                    const std::lock_guard lock(shared.mutex);
-                    shared.waiting.push_back(chunk.get());
+                chunk->guessed = aloneToMake == 0;
+                if (chunk->guessed) {
+                    {
+                        const std::lock_guard lock(shared.mutex);
+                        shared.waiting.push_back(chunk.get());
+                    }
+                    shared.work.notify_one();
+                } else {
+                    --aloneToMake;
+                    ++aloneInHand;
                 }
-                shared.work.notify_one();
                 chunks.push_back(std::move(chunk));
+                if (!chunks.back()->guessed) break;  // read when its turn comes, no sooner
             }
             Chunk& next = *chunks.front();
+            if (!next.guessed) {
+                readChunk(shared, next);
+                next.decoded.guess = next.size;  // no guess: the join decodes it all
+                next.decoded.text.clear();
+                next.done = true;
+            }
             {
                 // Rather than wait for the next chunk, this thread decodes it when no other
                 // thread has taken it yet (or there are none), and no other: it is the one
@@ -232,7 +269,30 @@ SourceFileResult decodeInParallel(const SourceReadAt& readAt, bool includeLineNu
                         shared.decoded.wait(lock);
                 }
             }
+            const std::size_t taken = join.chunksTaken();
             wanted = join.join(next.bytes.get(), next.size, next.decoded);
+            if (!next.guessed) {
+                --aloneInHand;
+                if (aloneToMake == 0 && aloneInHand == 0) {
+                    alone = false;  // the next chunks were handed out, guessed
+                    if (how.joiningAlone) how.joiningAlone(false);
+                }
+            } else if (!alone && !next.last) {
+                // (Chunks handed out before the join went alone are not counted.)
+                const bool met = join.chunksTaken() > taken;
+                misses = met ? 0 : misses + 1;
+                // Guesses that meet now and then by chance (a third of the chunks in
+                // zeros) are no sign that they pay again: only a run of them is.
+                metInRow = met ? metInRow + 1 : 0;
+                if (metInRow == kMetBeforeGuessing) stretch = kFirstStretchAlone;
+                if (misses == kMissesBeforeAlone) {
+                    misses = 0;
+                    alone = true;
+                    aloneToMake = stretch;
+                    stretch = std::min(stretch * 2, kLongestStretchAlone);
+                    if (how.joiningAlone) how.joiningAlone(true);
+                }
+            }
             if (next.last) {
                 // A read that failed after the end marker, or once nothing wanted more,
                 // is of no account, as it would not have been made one after another.

@@ -18,9 +18,9 @@
 namespace z80 {
 
 struct ParallelDecode {
-    // Threads besides the caller's, at most: 0 for one per processor but one. Fewer are
-    // started where the process has no more to give (other decodes hold them, or the system
-    // starts no more); with none, the caller's thread decodes every chunk itself.
+    // Threads besides the caller's, at most: 0 for one per processor but one, up to 7.
+    // Fewer are started where the process has no more to give (other decodes hold them, or
+    // the system starts no more); with none, the caller's thread decodes every chunk itself.
     unsigned helpers = 0;
     // Bytes of source read at once and decoded as one chunk: large enough that handing it
     // out costs little beside its decoding, small enough that the chunks in hand (one for
@@ -28,6 +28,13 @@ struct ParallelDecode {
     // source, 256 KiB decoded at 5.5x one thread on 8 (decode_bench), 1 MiB at 4.5x, and
     // `z80recode-cli FILE` peaked at 17 MiB resident against 88 (`/usr/bin/time -f %M`).
     std::size_t chunkSize = std::size_t{256} << 10;
+    // With helpers 0, no more than this many either (0: as many as the budget gives): for a
+    // decode whose pace another thread sets (source_stream.cpp), more would only cost.
+    unsigned helpersAtMost = 0;
+    // Told, on the thread that joins, when the join begins to decode the source alone
+    // (true: where guessed parses keep failing, as in a run of zeros) and when it hands
+    // chunks out again (false): a caller may then do more of its own work elsewhere.
+    std::function<void(bool alone)> joiningAlone = nullptr;
 };
 
 // Whether a source of size bytes is worth decoding on several threads: only one that a

@@ -17,6 +17,13 @@ namespace {
 // well.
 constexpr std::size_t kReadSize = kSourceBlockSize;
 
+// A text saved as it is decoded moves at the pace of the one thread that writes FILE.txt:
+// a system takes a file's writes one at a time (Linux: some 3 GB/s of text into its
+// cache), which a few threads decoding some 2 GB/s of text each keep ahead of. More would
+// only touch more memory and wake more often: on the 64 MiB dense source, FILE written in
+// 0.8 to 0.9 of the time with 4 helpers rather than 14 (cli_bench).
+constexpr unsigned kHelpersBesideASave = 4;
+
 bool givenUp(const StreamRequest& request) {
     return request.token != nullptr && request.token->isGivenUp();
 }
@@ -68,6 +75,15 @@ StreamResult streamSourceFile(const StreamRequest& request) {
             return (sinkWants || save.wanted()) && !givenUp(request);
         };
         if (!request.standardInput && !request.oneThread && worthDecodingInParallel(file.size())) {
+            // The helpers decode ahead while this thread joins and writes: a thread of the
+            // save's own would only add one more copy of the text on the way to the file.
+            // Not where the join decodes alone, nor for a synced save, whose writing waits
+            // for the storage stretch by stretch: its thread writes while this one joins.
+            const bool synced = request.save.durability == DecodedTextFile::Durability::Synced;
+            save.overlapWrites(synced);
+            ParallelDecode how;
+            if (request.save.wanted) how.helpersAtMost = kHelpersBesideASave;
+            how.joiningAlone = [&save, synced](bool alone) { save.overlapWrites(alone || synced); };
             result = decodeInParallel(
                 [&](std::uint8_t* buffer, std::size_t size, std::uint64_t offset,
                     FileError& error) -> std::ptrdiff_t {
@@ -78,7 +94,7 @@ StreamResult streamSourceFile(const StreamRequest& request) {
                         request.progress->add(static_cast<std::uint64_t>(got));
                     return got;
                 },
-                request.includeLineNumbers, put, request.kernel);
+                request.includeLineNumbers, put, request.kernel, how);
         } else {
             SourceDecoder decoder(request.includeLineNumbers, put, request.kernel, request.buffer);
             readAll(file, decoder, request, result);

@@ -23,6 +23,10 @@ class StreamedSave {
     // Whether it still wants text: asked for, and not failed (nor given up).
     bool wanted() const { return wanted_; }
 
+    // Whether the writing may overlap the caller's work on a thread of its own
+    // (OverlappedWriter::overlap).
+    void overlapWrites(bool wanted) { writer_.overlap(wanted); }
+
     // Writes a piece; a failure ends the save (see finish), not the stream.
     void put(const char* data, std::size_t size);
 

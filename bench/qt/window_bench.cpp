@@ -2,13 +2,16 @@
 // loop stops meanwhile, and how soon the window is on screen after the process starts.
 // Figures, not a pass/fail test.
 //
-//   window_bench [--runs N] [--no-huge]
+//   window_bench [--runs N] [--no-huge | --huge-only] [--huge-runs N] [--baseline OTHER]
 //
 // Then, each in a process of its own, the program's main line given what a mistaken drop
 // gives (a 335 MB source of INCBIN lines, a 2 GiB sparse file) with AutoSave ticked: the
 // time to the first lines shown and to the save done, beside the converter's way of saving
 // the same file (decoded and saved in one pass, no window), the longest time the loop did
-// not answer, and the peak resident memory beside that of the window before the drop.
+// not answer, and the peak resident memory beside that of the window before the drop;
+// --huge-runs times each. --huge-only leaves out the rest. --baseline runs another build of
+// this bench (of an older commit, built in a worktree of its own) on each huge file first,
+// each time, and prints how many times as fast this build's window is.
 //
 // Runs on the display in DISPLAY (e.g. under xvfb-run), or offscreen when there is none.
 
@@ -293,7 +296,35 @@ bool writeHugeSource(const std::string& path, const std::string& record, std::si
     return ::close(fd) == 0 && ok;
 }
 
-void benchHugeDrops(const char* self) {
+// What one huge drop's child printed: this build's nine figures, or the eight of a build
+// from before the view was filled while the save went on (its text came once saved, so
+// its time to the first lines is also the time to the save done).
+struct HugeDrop {
+    double converter = 0, shown = 0, saved = 0, whole = 0, gap = 0;
+    long before = 0, afterConverter = 0, peak = 0;
+    int characters = 0;
+};
+bool parseHugeDrop(const std::string& output, HugeDrop& d) {
+    if (std::sscanf(output.c_str(), "%lf %lf %lf %lf %lf %ld %ld %ld %d", &d.converter, &d.shown,
+                    &d.saved, &d.whole, &d.gap, &d.before, &d.afterConverter, &d.peak,
+                    &d.characters) == 9)
+        return true;
+    if (std::sscanf(output.c_str(), "%lf %lf %lf %lf %ld %ld %ld %d", &d.converter, &d.shown,
+                    &d.whole, &d.gap, &d.before, &d.afterConverter, &d.peak, &d.characters) != 8)
+        return false;
+    d.saved = d.shown;
+    return true;
+}
+
+void printHugeDrop(const char* name, const char* build, const HugeDrop& d) {
+    std::printf("  %-24s %-8s %10.0f %10.0f %10.0f %8.2f %10.0f %9.1f %8ld %8ld %8.1f\n", name,
+                build, d.converter, d.shown, d.saved, d.saved / d.converter, d.whole, d.gap,
+                d.before, d.peak, d.characters / 1e6);
+}
+
+// Each case in a child of its own, runs times; with a baseline (another build of this
+// bench, say of an older commit), its child runs first each time, on the same file.
+void benchHugeDrops(const char* self, const char* baseline, int runs) {
     char folder[] = "/tmp/window_bench.XXXXXX";
     if (::mkdtemp(folder) == nullptr) return;
     struct Case {
@@ -308,11 +339,11 @@ void benchHugeDrops(const char* self) {
     std::printf(
         "huge drops, AutoSave ticked (the window keeps the first 64 MiB or 2097152 lines of the "
         "text):\n"
-        "  %-24s %10s %10s %10s %8s %10s %9s %8s %8s %8s\n",
-        "case", "saved by", "window", "window", "ratio", "whole in", "loop", "window", "peak",
-        "view");
-    std::printf("  %-24s %10s %10s %10s %8s %10s %9s %8s %8s %8s\n", "", "convert ms", "shown ms",
-                "saved ms", "", "view ms", "stop ms", "MB", "MB", "MChars");
+        "  %-24s %-8s %10s %10s %10s %8s %10s %9s %8s %8s %8s\n",
+        "case", "build", "saved by", "window", "window", "ratio", "whole in", "loop", "window",
+        "peak", "view");
+    std::printf("  %-24s %-8s %10s %10s %10s %8s %10s %9s %8s %8s %8s\n", "", "", "convert ms",
+                "shown ms", "saved ms", "", "view ms", "stop ms", "MB", "MB", "MChars");
     std::fflush(stdout);
     for (const Case& c : cases) {
         const std::string path = std::string(folder) + "/" + c.file;
@@ -320,19 +351,42 @@ void benchHugeDrops(const char* self) {
             c.lineNumbers ? std::string()
                           : std::string("\x01\x00", 2) + std::string(1000, '\xE5') + '\0';
         if (!writeHugeSource(path, record, 334'000, off_t(2) << 30)) continue;
-        const ChildRun child =
-            runChild(self, {"--huge-child", path.c_str(), c.lineNumbers ? "1" : "0"});
-        double converter = 0, shown = 0, saved = 0, whole = 0, gap = 0;
-        long before = 0, afterConverter = 0, peak = 0;
-        int characters = 0;
-        if (std::sscanf(child.output.c_str(), "%lf %lf %lf %lf %lf %ld %ld %ld %d", &converter,
-                        &shown, &saved, &whole, &gap, &before, &afterConverter, &peak,
-                        &characters) == 9)
-            std::printf("  %-24s %10.0f %10.0f %10.0f %8.2f %10.0f %9.1f %8ld %8ld %8.1f\n", c.name,
-                        converter, shown, saved, saved / converter, whole, gap, before, peak,
-                        characters / 1e6);
-        else
-            std::printf("  %-24s failed (status %d)\n", c.name, child.status);
+        std::vector<HugeDrop> own, base;
+        for (int run = 0; run < runs; ++run) {
+            for (const char* build : {baseline, self}) {
+                if (build == nullptr) continue;
+                const ChildRun child =
+                    runChild(build, {"--huge-child", path.c_str(), c.lineNumbers ? "1" : "0"});
+                HugeDrop drop;
+                if (!parseHugeDrop(child.output, drop)) {
+                    std::printf("  %-24s %-8s failed (status %d)\n", c.name,
+                                build == self ? "this" : "baseline", child.status);
+                    continue;
+                }
+                printHugeDrop(c.name, build == self ? "this" : "baseline", drop);
+                std::fflush(stdout);
+                (build == self ? own : base).push_back(drop);
+                std::remove((path + ".txt").c_str());
+            }
+        }
+        if (!own.empty() && !base.empty()) {
+            auto best = [](const std::vector<HugeDrop>& drops, double HugeDrop::*figure) {
+                double value = drops.front().*figure;
+                for (const HugeDrop& d : drops) value = std::min(value, d.*figure);
+                return value;
+            };
+            auto most = [](const std::vector<HugeDrop>& drops) {
+                long value = 0;
+                for (const HugeDrop& d : drops) value = std::max(value, d.peak);
+                return value;
+            };
+            std::printf(
+                "  %s, best of %zu: first lines shown %.1fx as fast as the baseline, saved "
+                "%.2fx, whole view %.2fx; peak %ld MB against %ld\n",
+                c.name, own.size(), best(base, &HugeDrop::shown) / best(own, &HugeDrop::shown),
+                best(base, &HugeDrop::saved) / best(own, &HugeDrop::saved),
+                best(base, &HugeDrop::whole) / best(own, &HugeDrop::whole), most(own), most(base));
+        }
         std::fflush(stdout);
         std::remove(path.c_str());
         std::remove((path + ".txt").c_str());
@@ -350,18 +404,26 @@ int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "--huge-child")
         return runHugeDropChild(argv[0], argv[2], std::string(argv[3]) == "1");
     int runs = 5;
+    int hugeRuns = 1;
     bool huge = true;
+    bool hugeOnly = false;
+    const char* baseline = nullptr;
     for (int i = 1; i < argc; ++i) {
-        if (std::string(argv[i]) == "--runs" && i + 1 < argc)
-            runs = std::max(1, std::atoi(argv[++i]));
-        if (std::string(argv[i]) == "--no-huge") huge = false;
+        const std::string option = argv[i];
+        if (option == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
+        if (option == "--huge-runs" && i + 1 < argc) hugeRuns = std::max(1, std::atoi(argv[++i]));
+        if (option == "--baseline" && i + 1 < argc) baseline = argv[++i];
+        if (option == "--no-huge") huge = false;
+        if (option == "--huge-only") hugeOnly = true;
     }
 
     std::printf("window_bench on the %s platform\n", haveDisplay ? "display's" : "offscreen");
-    benchWindowStart("/proc/self/exe", runs);
-    if (!z80::toolkit::startToolkit(argv[0])) return 1;
-    benchShowingTexts(runs);
-    z80::toolkit::stopToolkit();
-    if (huge) benchHugeDrops("/proc/self/exe");
+    if (!hugeOnly) {
+        benchWindowStart("/proc/self/exe", runs);
+        if (!z80::toolkit::startToolkit(argv[0])) return 1;
+        benchShowingTexts(runs);
+        z80::toolkit::stopToolkit();
+    }
+    if (huge || hugeOnly) benchHugeDrops("/proc/self/exe", baseline, hugeRuns);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "files/decoded_text_file.h"
 #include "files/file_access.h"
@@ -77,14 +78,18 @@ TEST(DecodeFileInParallel, GivesTheTextOfTheOneParse) {
         mixedSource(100000, 2) + bytesOf("\xFF\xFF") + mixedSource(5000, 3),
         mixedSource(50000, 4) + bytesOf("\x07\x00\x80"),
         '\x01' + std::string(70000, '\0'),
+        // Runs of zeros, whose guesses fail, long enough that the join goes alone, guesses
+        // again, and goes alone for longer; records between them whose guesses pay.
+        mixedSource(20000, 7) + std::string(200000, '\0') + mixedSource(100000, 8) +
+            std::string(300000, '\0') + mixedSource(20000, 9),
         "",
     };
     for (const std::string& source : sources) {
         test::writeFile(path, source);
         for (bool numbers : {true, false}) {
             const SourceFileResult expected = decodeSourceFile(path, numbers);
-            for (const ParallelDecode how : {ParallelDecode{3, 4096}, ParallelDecode{1, 777},
-                                             ParallelDecode{7, 65536}, ParallelDecode{0, 5000}}) {
+            for (const ParallelDecode& how : {ParallelDecode{3, 4096}, ParallelDecode{1, 777},
+                                              ParallelDecode{7, 65536}, ParallelDecode{0, 5000}}) {
                 SCOPED_TRACE(::testing::Message() << source.size() << " bytes, " << how.helpers
                                                   << " helpers, chunks of " << how.chunkSize);
                 const Decoded got = decodeInParallel(path, numbers, how);
@@ -93,6 +98,35 @@ TEST(DecodeFileInParallel, GivesTheTextOfTheOneParse) {
                 EXPECT_EQ(got.result.decoded.lineCount, expected.decoded.lineCount);
                 EXPECT_EQ(got.result.decoded.endsInsideLine, expected.decoded.endsInsideLine);
             }
+        }
+    }
+}
+
+// The join is told when it goes alone and when it guesses again, in turn, only where
+// guesses fail: in runs of zeros, not in ordinary records.
+TEST(DecodeFileInParallel, JoinGoesAloneInRunsOfZerosOnly) {
+    test::TempDir dir;
+    const std::string path = dir.file("BIG.S");
+    struct Row {
+        std::string source;
+        bool goesAlone;
+    };
+    const Row rows[] = {
+        {mixedSource(300000, 10), false},
+        {std::string(100000, '\0') + mixedSource(200000, 11), true},
+    };
+    for (const Row& row : rows) {
+        test::writeFile(path, row.source);
+        std::vector<bool> told;
+        ParallelDecode how{3, 1000};
+        how.joiningAlone = [&told](bool alone) { told.push_back(alone); };
+        const Decoded got = decodeInParallel(path, false, how);
+        EXPECT_TRUE(got.text == decodeSourceBytes(row.source, false).text);
+        EXPECT_EQ(!told.empty(), row.goesAlone);
+        for (std::size_t i = 0; i < told.size(); ++i) EXPECT_EQ(told[i], i % 2 == 0) << i;
+        // Back to guessing for the records after the zeros.
+        if (row.goesAlone) {
+            EXPECT_EQ(told.size() % 2, 0u);
         }
     }
 }
@@ -157,31 +191,39 @@ TEST(DecodeFileInParallel, StreamingPassSavesTheSameFile) {
     if (!worthDecodingInParallel(6 << 20)) GTEST_SKIP() << "one processor: never in parallel";
     test::TempDir dir;
     const std::string path = dir.file("BIG.S");
-    test::writeFile(path, mixedSource(6 << 20, 6));
-    for (const auto lineEnd : {DecodedTextFile::LineEnd::CrLf, DecodedTextFile::LineEnd::Lf}) {
-        std::string texts[2];
-        std::string saved[2];
-        for (const bool oneThread : {true, false}) {
-            StreamRequest request;
-            request.path = path;
-            request.includeLineNumbers = true;
-            request.lineEnd = lineEnd;
-            request.oneThread = oneThread;
-            request.sink = [&texts, oneThread](const char* data, std::size_t size) {
-                texts[oneThread].append(data, size);
-                return true;
-            };
-            request.save.wanted = true;
-            request.save.durability = DecodedTextFile::Durability::Ordinary;
-            const StreamResult result = streamSourceFile(request);
-            EXPECT_EQ(result.source.status, SourceFileStatus::Decoded);
-            EXPECT_TRUE(result.saved);
-            saved[oneThread] = test::readFile(textFilePathFor(path));
+    // Ordinary records, and records between runs of zeros, where the join decodes alone
+    // for a while and the save's writing moves to a thread of its own meanwhile.
+    const std::string sources[] = {
+        mixedSource(6 << 20, 6),
+        mixedSource(1 << 20, 12) + std::string(1 << 20, '\0') + mixedSource(6 << 20, 13) +
+            std::string(1 << 20, '\0') + mixedSource(1 << 20, 14),
+    };
+    for (const std::string& source : sources)
+        for (const auto lineEnd : {DecodedTextFile::LineEnd::CrLf, DecodedTextFile::LineEnd::Lf}) {
+            test::writeFile(path, source);
+            std::string texts[2];
+            std::string saved[2];
+            for (const bool oneThread : {true, false}) {
+                StreamRequest request;
+                request.path = path;
+                request.includeLineNumbers = true;
+                request.lineEnd = lineEnd;
+                request.oneThread = oneThread;
+                request.sink = [&texts, oneThread](const char* data, std::size_t size) {
+                    texts[oneThread].append(data, size);
+                    return true;
+                };
+                request.save.wanted = true;
+                request.save.durability = DecodedTextFile::Durability::Ordinary;
+                const StreamResult result = streamSourceFile(request);
+                EXPECT_EQ(result.source.status, SourceFileStatus::Decoded);
+                EXPECT_TRUE(result.saved);
+                saved[oneThread] = test::readFile(textFilePathFor(path));
+            }
+            EXPECT_FALSE(texts[true].empty());
+            EXPECT_TRUE(texts[false] == texts[true]);
+            EXPECT_TRUE(saved[false] == saved[true]);
         }
-        EXPECT_FALSE(texts[true].empty());
-        EXPECT_TRUE(texts[false] == texts[true]);
-        EXPECT_TRUE(saved[false] == saved[true]);
-    }
 }
 
 }  // namespace

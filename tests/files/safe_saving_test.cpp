@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "files/decoded_text_file.h"
+#include "files/deferred_close.h"
 #include "files/file_replacement.h"
 #include "tests/support/folder_listing.h"
 #include "tests/support/test_files.h"
@@ -83,6 +84,37 @@ TEST(SafeSaving, FileTxtMadeMeanwhileIsNotReplaced) {
               kMadeMeanwhile.steps.end())
         << testing::PrintToString(error);
     EXPECT_EQ(listFolder(dir), (Listing{{"NEW.S.txt", "theirs"}}));
+}
+
+// A text of several write-back stretches, written in pieces that straddle them, replaces
+// a larger file and a smaller one whole, synced or not: written out as it goes or not,
+// every byte lands once, in order, and nothing else is left.
+TEST(SafeSaving, LongTextReplacesAFileWhole) {
+    std::string text;
+    for (std::size_t i = 0; text.size() < 3 * File::kWriteBackStretch + 1000; ++i)
+        text += "LINE " + std::to_string(i) + "\r\n";
+    struct Row {
+        FileReplacement::Durability durability;
+        std::size_t previousSize;
+    };
+    for (const Row& row : {Row{FileReplacement::Durability::Ordinary, 2 * text.size()},
+                           Row{FileReplacement::Durability::Ordinary, 10},
+                           Row{FileReplacement::Durability::Synced, text.size() / 2}}) {
+        test::TempDir dir;
+        const std::string target = dir.file("LONG.S.txt");
+        test::writeFile(target, std::string(row.previousSize, 'x'));
+        FileError error;
+        FileReplacement output = FileReplacement::begin(target, row.durability, error);
+        ASSERT_TRUE(output.isOpen()) << textOf(error);
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t piece = std::min<std::size_t>(text.size() - at, 300'007);
+            ASSERT_TRUE(output.write(text.data() + at, piece, error)) << textOf(error);
+            at += piece;
+        }
+        ASSERT_TRUE(output.commit(error)) << textOf(error);
+        EXPECT_EQ(listFolder(dir), (Listing{{"LONG.S.txt", text}}))
+            << "previous size " << row.previousSize;
+    }
 }
 
 #ifndef _WIN32
@@ -233,6 +265,38 @@ TEST(SafeSaving, FullDiskKeepsTheEarlierFileTxt) {
     EXPECT_FALSE(result.saved);
     EXPECT_EQ(result.error, systemError(ENOSPC, FileOperation::Write));
     EXPECT_EQ(after, (Listing{{"BIG.S.txt", "old, good\r\n\r\n"}}));
+}
+
+// The files replaced are closed once the renames are done, on a thread of their own: more
+// replacements at once than may wait to be closed leave no handle open, and each FILE.txt
+// holds its newest text.
+TEST(SafeSaving, ReplacedFilesAreAllClosed) {
+    const auto openHandles = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                             std::filesystem::directory_iterator());
+    };
+    if (!std::filesystem::exists("/proc/self/fd")) GTEST_SKIP() << "no /proc here";
+    test::TempDir dir;
+    Listing expected;
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "F" + std::to_string(i % 5) + ".S.txt";
+        test::writeFile(dir.file(name), "old");
+    }
+    waitForLaterCloses();
+    const auto before = openHandles();
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "F" + std::to_string(i % 5) + ".S.txt";
+        const std::string text = "text " + std::to_string(i);
+        FileError error;
+        FileReplacement output =
+            FileReplacement::begin(dir.file(name), FileReplacement::Durability::Ordinary, error);
+        ASSERT_TRUE(output.write(text.data(), text.size(), error)) << textOf(error);
+        ASSERT_TRUE(output.commit(error)) << textOf(error);
+        expected[name] = text;
+    }
+    waitForLaterCloses();
+    EXPECT_EQ(openHandles(), before);
+    EXPECT_EQ(listFolder(dir), expected);
 }
 
 #endif
