@@ -45,6 +45,19 @@ constexpr Bytes64 slotOrder() {
 }
 constexpr Bytes64 kSlotOrder = slotOrder();
 
+// The same for four-byte slots, two rounds of unpacking: slot vector q gets the texts of
+// bytes 16q to 16q + 15, lane L of it those of bytes 16q + 4L to 16q + 4L + 3, which must
+// be the lane's bytes 4q to 4q + 3.
+constexpr Bytes64 quadSlotOrder() {
+    Bytes64 order{};
+    for (unsigned lane = 0; lane < 4; ++lane)
+        for (unsigned q = 0; q < 4; ++q)
+            for (unsigned j = 0; j < 4; ++j)
+                order.at[16 * lane + 4 * q + j] = static_cast<std::uint8_t>(16 * q + 4 * lane + j);
+    return order;
+}
+constexpr Bytes64 kQuadSlotOrder = quadSlotOrder();
+
 [[gnu::always_inline]] inline __m512i load64(const void* p) {
     return _mm512_loadu_si512(p);
 }
@@ -88,6 +101,27 @@ constexpr Bytes64 kSlotOrder = slotOrder();
         slots[2 * x] = _mm512_unpacklo_epi32(first[x], second[x]);
         slots[2 * x + 1] = _mm512_unpackhi_epi32(first[x], second[x]);
     }
+}
+
+// Four planes into four vectors of sixteen four-byte slots.
+[[gnu::always_inline]] inline void transposeIntoQuads(const __m512i (&planes)[4],
+                                                      __m512i (&slots)[4]) {
+    const __m512i low01 = _mm512_unpacklo_epi8(planes[0], planes[1]);
+    const __m512i high01 = _mm512_unpackhi_epi8(planes[0], planes[1]);
+    const __m512i low23 = _mm512_unpacklo_epi8(planes[2], planes[3]);
+    const __m512i high23 = _mm512_unpackhi_epi8(planes[2], planes[3]);
+    slots[0] = _mm512_unpacklo_epi16(low01, low23);
+    slots[1] = _mm512_unpackhi_epi16(low01, low23);
+    slots[2] = _mm512_unpacklo_epi16(high01, high23);
+    slots[3] = _mm512_unpackhi_epi16(high01, high23);
+}
+
+// As putSlots for four-byte slots, which hold no length: every byte not zero is a
+// character.
+[[gnu::always_inline]] inline char* putQuads(char* out, __m512i slots) {
+    const __mmask64 chars = _mm512_test_epi8_mask(slots, slots);
+    _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(chars, slots));
+    return out + countBits(chars);
 }
 
 // Stores the texts of eight slots, their characters only, and advances past them. No text
@@ -149,7 +183,59 @@ struct Avx512 {
             advance = 0;
         }
         c.lines += countBits(lineStarts);
+        // Most texts have four characters or fewer: where all of the chunk's do, slots of
+        // four bytes hold them, half as many vectors to look up, transpose and compress.
+        const __m512i fifth =
+            lookUpPlane(c.tables.tokenPlanes[4], v, _mm512_movepi8_mask(v), written);
+        if (_mm512_test_epi8_mask(fifth, fifth) == 0)
+            putByQuads(c, p, v, lineStarts, written, out);
+        else
+            putBySlots(c, p, v, lineStarts, written, out);
+        return advance;
+    }
 
+    // The texts of the chunk v at p through four-byte slots.
+    [[gnu::always_inline]] static void putByQuads(const ChunkContext& c, const std::uint8_t* p,
+                                                  __m512i v, std::uint64_t lineStarts,
+                                                  std::uint64_t written, char*& out) {
+        const __m512i order = load64(kQuadSlotOrder.at);
+        const __m512i bytes = _mm512_permutexvar_epi8(order, v);
+        const __mmask64 high = _mm512_movepi8_mask(bytes);
+        const __mmask64 writtenInOrder =
+            _mm512_movepi8_mask(_mm512_permutexvar_epi8(order, _mm512_movm_epi8(written)));
+        const auto& planes = c.tables.tokenPlanes;
+        const __m512i looked[4] = {lookUpPlane(planes[0], bytes, high, writtenInOrder),
+                                   lookUpPlane(planes[1], bytes, high, writtenInOrder),
+                                   lookUpPlane(planes[2], bytes, high, writtenInOrder),
+                                   lookUpPlane(planes[3], bytes, high, writtenInOrder)};
+        __m512i slots[4];
+        transposeIntoQuads(looked, slots);
+        if (c.numberMask != 0) {
+            // A line number's text (up to seven characters, without its length) takes the
+            // two slots of its bytes, which are next to each other in memory.
+            std::uint32_t numbers[64];
+            constexpr PackedText kCharacters = ~(PackedText{0xFF} << kPackedLengthShift);
+            for (std::uint64_t left = lineStarts; left != 0; left &= left - 1) {
+                const auto at = static_cast<unsigned>(__builtin_ctzll(left));
+                const PackedText text =
+                    c.tables.lineNumbers[p[at + 1] | p[at + 2] << 8] & kCharacters;
+                std::memcpy(numbers + at + 1, &text, 8);
+            }
+            const std::uint64_t numberSlots = lineStarts << 1 | lineStarts << 2;
+#pragma GCC unroll 4
+            for (unsigned q = 0; q < 4; ++q) {
+                const auto here = static_cast<__mmask16>(numberSlots >> (16 * q));
+                slots[q] = _mm512_mask_loadu_epi32(slots[q], here, numbers + 16 * q);
+            }
+        }
+#pragma GCC unroll 4
+        for (unsigned q = 0; q < 4; ++q) out = putQuads(out, slots[q]);
+    }
+
+    // The chunk's texts through eight-byte slots, for texts of five characters or more.
+    [[gnu::always_inline]] static void putBySlots(const ChunkContext& c, const std::uint8_t* p,
+                                                  __m512i v, std::uint64_t lineStarts,
+                                                  std::uint64_t written, char*& out) {
         const __m512i order = load64(kSlotOrder.at);
         const __m512i bytes = _mm512_permutexvar_epi8(order, v);
         const __mmask64 high = _mm512_movepi8_mask(bytes);
@@ -184,7 +270,6 @@ struct Avx512 {
         }
 #pragma GCC unroll 8
         for (unsigned m = 0; m < 8; ++m) out = putSlots(out, slots[m]);
-        return advance;
     }
 
     [[gnu::always_inline]] static std::size_t decodeChunk(ChunkContext& c, const std::uint8_t* p,
