@@ -7,9 +7,10 @@
 // the packed text of each of its 64 bytes is looked up as eight character planes (plane
 // k: byte k of every byte's packed text, two two-table byte permutes each), the planes
 // are transposed into eight-byte slots, one text a slot, and each vector of eight slots
-// is compressed in a register to its texts' characters and stored whole. A chunk with few
-// special bytes (long plain lines) is walked as the other vector kernels walk it: copying
-// its runs costs less there.
+// is compressed in a register to its texts' characters and stored whole. Where all the
+// chunk's texts have four characters or fewer (most chunks), four planes and four-byte
+// slots do, half the work. A chunk with few special bytes (long plain lines) is walked
+// with the AVX2 kernel's 256-bit steps: copying its runs costs less there.
 
 // GCC 12 warns of the undefined vector its own headers start some permutes from.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -18,7 +19,7 @@
 
 #include <immintrin.h>
 
-#include "decode/record_kernel_vector.h"
+#include "decode/record_kernel_avx2_steps.h"
 
 namespace z80 {
 namespace {
@@ -135,26 +136,8 @@ constexpr Bytes64 kQuadSlotOrder = quadSlotOrder();
     return out + countBits(chars);
 }
 
-struct Avx512 {
-    // Runs are copied 32 bytes at a time: most are short, and a 64-byte store crosses a
-    // cache line more often (decode_bench: the sparse source, some 4% slower with 64).
-    static constexpr unsigned kWidth = 32;
-
-    [[gnu::always_inline]] static ChunkMasks classify(__m512i v) {
-        const __mmask64 token = _mm512_cmplt_epi8_mask(v, _mm512_set1_epi8(kTokensEndSigned));
-        const __mmask64 control =
-            _mm512_testn_epi8_mask(v, _mm512_set1_epi8(static_cast<char>(0xE0)));
-        const __mmask64 tab = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(0x0A));
-        return {token | (control & ~tab), _mm512_testn_epi8_mask(v, v)};
-    }
-
-    [[gnu::always_inline]] static void copyPlain(char* out, const std::uint8_t* src) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
-        const __mmask32 tabs = _mm256_cmpeq_epi8_mask(v, _mm256_set1_epi8(0x0A));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
-                            _mm256_mask_sub_epi8(v, tabs, v, _mm256_set1_epi8(1)));
-    }
-
+// Walked chunks take the AVX2 kernel's steps; Avx512 adds the planes.
+struct Avx512 : Avx2Steps {
     // As walkChunk returns, by the planes. terminators: the chunk's terminators;
     // numberBytes: the bytes of the line numbers after them.
     [[gnu::always_inline]] static std::size_t decodeByPlanes(ChunkContext& c, const std::uint8_t* p,
@@ -274,12 +257,11 @@ struct Avx512 {
 
     [[gnu::always_inline]] static std::size_t decodeChunk(ChunkContext& c, const std::uint8_t* p,
                                                           char*& out) {
-        const __m512i v = load64(p);
-        const ChunkMasks masks = classify(v);
+        const ChunkMasks masks = classify(p);
         const std::uint64_t numberBytes = lineNumberBytes(masks.zeros);
         const std::uint64_t specials = masks.specials & ~numberBytes;
         if (countBits(specials) <= kMostWalked) return walkChunk<Avx512>(c, p, specials, out);
-        return decodeByPlanes(c, p, v, masks.zeros & ~numberBytes, numberBytes, out);
+        return decodeByPlanes(c, p, load64(p), masks.zeros & ~numberBytes, numberBytes, out);
     }
 };
 
