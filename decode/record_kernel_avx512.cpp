@@ -156,8 +156,8 @@ struct Avx512 : Avx2Steps {
         }
         std::uint64_t lineStarts = terminators;
         const __m512i ones = _mm512_set1_epi8(-1);
-        const std::uint64_t endMarkers = _mm512_cmpeq_epi8_mask(load64(p + 1), ones) &
-                                         _mm512_cmpeq_epi8_mask(load64(p + 2), ones);
+        const std::uint64_t endMarkers =
+            _mm512_cmpeq_epi8_mask(_mm512_and_si512(load64(p + 1), load64(p + 2)), ones);
         if (const std::uint64_t ends = terminators & endMarkers) {
             const std::uint64_t through =
                 ends ^ (ends - 1);  // to the first end marker's terminator
