@@ -144,16 +144,15 @@ struct Avx512 : Avx2Steps {
                                                              __m512i v, std::uint64_t terminators,
                                                              std::uint64_t numberBytes,
                                                              char*& out) {
-        std::uint64_t written = ~numberBytes;  // the bytes whose texts are written
-        std::size_t advance = 64;
         // A line number that runs past the chunk is left to the next one, with its
-        // terminator, so that every line number here is in the chunk.
-        if (const std::uint64_t late = terminators >> 62) {
-            advance = 62 + static_cast<unsigned>(__builtin_ctzll(late));
-            const std::uint64_t before = (std::uint64_t{1} << advance) - 1;
-            terminators &= before;
-            written &= before;
-        }
+        // terminator, so that every line number here is in the chunk. Without a branch:
+        // one chunk in six or so ends so, too many to predict.
+        // By the terminators among bytes 62 and 63: none, 62, 63, both.
+        constexpr std::uint32_t kAdvances = 64 | 62 << 8 | 63 << 16 | 62 << 24;
+        std::size_t advance = kAdvances >> (8 * (terminators >> 62)) & 0xFF;
+        const std::uint64_t before = ~std::uint64_t{0} >> (64 - advance);
+        terminators &= before;
+        std::uint64_t written = ~numberBytes & before;  // the bytes whose texts are written
         std::uint64_t lineStarts = terminators;
         const __m512i ones = _mm512_set1_epi8(-1);
         const std::uint64_t endMarkers =
