@@ -105,7 +105,7 @@ constexpr Bytes64 kQuadSlotOrder = quadSlotOrder();
 }
 
 // Four planes into four vectors of sixteen four-byte slots.
-[[gnu::always_inline]] inline void transposeIntoQuads(const __m512i (&planes)[4],
+[[gnu::always_inline]] inline void transposeIntoSlots(const __m512i (&planes)[4],
                                                       __m512i (&slots)[4]) {
     const __m512i low01 = _mm512_unpacklo_epi8(planes[0], planes[1]);
     const __m512i high01 = _mm512_unpackhi_epi8(planes[0], planes[1]);
@@ -117,21 +117,12 @@ constexpr Bytes64 kQuadSlotOrder = quadSlotOrder();
     slots[3] = _mm512_unpackhi_epi16(high01, high23);
 }
 
-// As putSlots for four-byte slots, which hold no length: every byte not zero is a
-// character.
-[[gnu::always_inline]] inline char* putQuads(char* out, __m512i slots) {
-    const __mmask64 chars = _mm512_test_epi8_mask(slots, slots);
-    _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(chars, slots));
-    return out + countBits(chars);
-}
-
-// Stores the texts of eight slots, their characters only, and advances past them. No text
-// holds a zero byte and a packed text is zero past its characters, so they are the slots'
-// bytes that are not zero, but for each slot's last (its length, not looked up here). The
+// Stores the texts of a vector of slots, their characters only, and advances past them.
+// No text holds a zero byte and a slot is zero past its text's characters (the planes of
+// the length are not looked up), so they are the slots' bytes that are not zero. The
 // store is whole: up to 64 bytes past the texts are overwritten later.
 [[gnu::always_inline]] inline char* putSlots(char* out, __m512i slots) {
-    constexpr std::uint64_t kAllButLastBytes = 0x7F7F7F7F7F7F7F7F;
-    const __mmask64 chars = _mm512_mask_test_epi8_mask(kAllButLastBytes, slots, slots);
+    const __mmask64 chars = _mm512_test_epi8_mask(slots, slots);
     _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(chars, slots));
     return out + countBits(chars);
 }
@@ -170,88 +161,64 @@ struct Avx512 : Avx2Steps {
         const __m512i fifth =
             lookUpPlane(c.tables.tokenPlanes[4], v, _mm512_movepi8_mask(v), written);
         if (_mm512_test_epi8_mask(fifth, fifth) == 0)
-            putByQuads(c, p, v, lineStarts, written, out);
+            putBySlots<4>(c, p, v, lineStarts, written, out);
         else
-            putBySlots(c, p, v, lineStarts, written, out);
+            putBySlots<8>(c, p, v, lineStarts, written, out);
         return advance;
     }
 
-    // The texts of the chunk v at p through four-byte slots.
-    [[gnu::always_inline]] static void putByQuads(const ChunkContext& c, const std::uint8_t* p,
+    // The texts of the written bytes of the chunk v at p, through slots of kSlot bytes:
+    // four vectors of sixteen slots, or eight of eight for texts of five characters or
+    // more.
+    template <unsigned kSlot>
+    [[gnu::always_inline]] static void putBySlots(const ChunkContext& c, const std::uint8_t* p,
                                                   __m512i v, std::uint64_t lineStarts,
                                                   std::uint64_t written, char*& out) {
-        const __m512i order = load64(kQuadSlotOrder.at);
+        static_assert(kSlot == 4 || kSlot == 8);
+        constexpr unsigned kSlotsPerVector = 64 / kSlot;
+        const __m512i order = load64((kSlot == 4 ? kQuadSlotOrder : kSlotOrder).at);
         const __m512i bytes = _mm512_permutexvar_epi8(order, v);
         const __mmask64 high = _mm512_movepi8_mask(bytes);
         const __mmask64 writtenInOrder =
             _mm512_movepi8_mask(_mm512_permutexvar_epi8(order, _mm512_movm_epi8(written)));
+        // The eighth plane is the texts' lengths, not written.
         const auto& planes = c.tables.tokenPlanes;
-        const __m512i looked[4] = {lookUpPlane(planes[0], bytes, high, writtenInOrder),
-                                   lookUpPlane(planes[1], bytes, high, writtenInOrder),
-                                   lookUpPlane(planes[2], bytes, high, writtenInOrder),
-                                   lookUpPlane(planes[3], bytes, high, writtenInOrder)};
-        __m512i slots[4];
-        transposeIntoQuads(looked, slots);
+        __m512i looked[kSlot];
+#pragma GCC unroll 8
+        for (unsigned k = 0; k < kSlot; ++k)
+            looked[k] = k < 7 ? lookUpPlane(planes[k], bytes, high, writtenInOrder)
+                              : _mm512_setzero_si512();
+        __m512i slots[kSlot];
+        transposeIntoSlots(looked, slots);
         if (c.numberMask != 0) {
-            // A line number's text (up to seven characters, without its length) takes the
-            // two slots of its bytes, which are next to each other in memory.
-            std::uint32_t numbers[64];
+            // A line number's text (up to seven characters, its length taken out) takes
+            // the slot of its first byte, and with four-byte slots that of its second,
+            // next to it in memory. They are put in place by vector, and looked up first,
+            // so that the loads from memory just written wait while the planes are worked
+            // out.
+            alignas(64) std::uint8_t numbers[64 * kSlot + 8];
             constexpr PackedText kCharacters = ~(PackedText{0xFF} << kPackedLengthShift);
             for (std::uint64_t left = lineStarts; left != 0; left &= left - 1) {
                 const auto at = static_cast<unsigned>(__builtin_ctzll(left));
                 const PackedText text =
                     c.tables.lineNumbers[p[at + 1] | p[at + 2] << 8] & kCharacters;
-                std::memcpy(numbers + at + 1, &text, 8);
+                std::memcpy(numbers + kSlot * (at + 1), &text, 8);
             }
-            const std::uint64_t numberSlots = lineStarts << 1 | lineStarts << 2;
-#pragma GCC unroll 4
-            for (unsigned q = 0; q < 4; ++q) {
-                const auto here = static_cast<__mmask16>(numberSlots >> (16 * q));
-                slots[q] = _mm512_mask_loadu_epi32(slots[q], here, numbers + 16 * q);
-            }
-        }
-#pragma GCC unroll 4
-        for (unsigned q = 0; q < 4; ++q) out = putQuads(out, slots[q]);
-    }
-
-    // The chunk's texts through eight-byte slots, for texts of five characters or more.
-    [[gnu::always_inline]] static void putBySlots(const ChunkContext& c, const std::uint8_t* p,
-                                                  __m512i v, std::uint64_t lineStarts,
-                                                  std::uint64_t written, char*& out) {
-        const __m512i order = load64(kSlotOrder.at);
-        const __m512i bytes = _mm512_permutexvar_epi8(order, v);
-        const __mmask64 high = _mm512_movepi8_mask(bytes);
-        const __mmask64 writtenInOrder =
-            _mm512_movepi8_mask(_mm512_permutexvar_epi8(order, _mm512_movm_epi8(written)));
-        const auto& planes = c.tables.tokenPlanes;
-        const __m512i looked[8] = {lookUpPlane(planes[0], bytes, high, writtenInOrder),
-                                   lookUpPlane(planes[1], bytes, high, writtenInOrder),
-                                   lookUpPlane(planes[2], bytes, high, writtenInOrder),
-                                   lookUpPlane(planes[3], bytes, high, writtenInOrder),
-                                   lookUpPlane(planes[4], bytes, high, writtenInOrder),
-                                   lookUpPlane(planes[5], bytes, high, writtenInOrder),
-                                   lookUpPlane(planes[6], bytes, high, writtenInOrder),
-                                   _mm512_setzero_si512()};
-        __m512i slots[8];
-        transposeIntoSlots(looked, slots);
-        if (c.numberMask != 0) {
-            // Each line number's text takes the slot of its first byte. They are put in
-            // place by vector, and looked up first, so that the loads from memory just
-            // written wait while the planes are worked out.
-            PackedText numbers[64];
-            for (std::uint64_t left = lineStarts; left != 0; left &= left - 1) {
-                const auto at = static_cast<unsigned>(__builtin_ctzll(left));
-                numbers[at + 1] = c.tables.lineNumbers[p[at + 1] | p[at + 2] << 8];
-            }
-            const std::uint64_t numberSlots = lineStarts << 1;
+            const std::uint64_t numberSlots =
+                kSlot == 4 ? lineStarts << 1 | lineStarts << 2 : lineStarts << 1;
 #pragma GCC unroll 8
-            for (unsigned m = 0; m < 8; ++m) {
-                const auto here = static_cast<__mmask8>(numberSlots >> (8 * m));
-                slots[m] = _mm512_mask_loadu_epi64(slots[m], here, numbers + 8 * m);
+            for (unsigned m = 0; m < kSlot; ++m) {
+                const std::uint64_t here = numberSlots >> (kSlotsPerVector * m);
+                const std::uint8_t* const from = numbers + 64 * m;
+                if constexpr (kSlot == 4)
+                    slots[m] =
+                        _mm512_mask_loadu_epi32(slots[m], static_cast<__mmask16>(here), from);
+                else
+                    slots[m] = _mm512_mask_loadu_epi64(slots[m], static_cast<__mmask8>(here), from);
             }
         }
 #pragma GCC unroll 8
-        for (unsigned m = 0; m < 8; ++m) out = putSlots(out, slots[m]);
+        for (unsigned m = 0; m < kSlot; ++m) out = putSlots(out, slots[m]);
     }
 
     [[gnu::always_inline]] static std::size_t decodeChunk(ChunkContext& c, const std::uint8_t* p,
