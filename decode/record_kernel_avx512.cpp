@@ -32,32 +32,24 @@ struct Bytes64 {
     alignas(64) std::uint8_t at[64];
 };
 
-// The order the chunk's bytes are looked up in, such that the transpose below gives slot
-// vector m the texts of bytes 8m to 8m + 7 in order. Its three rounds of unpacking work
-// inside 128-bit lanes, and leave in lane L of slot vector m the slots of the lane's bytes
-// 2m and 2m + 1: so those must be bytes 8m + 2L and 8m + 2L + 1 of the chunk.
-constexpr Bytes64 slotOrder() {
+// The order the chunk's bytes are looked up in for slots of slotBytes (8 or 4), such that
+// the transpose below gives slot vector m the texts of its n = 64 / slotBytes bytes nm to
+// nm + n - 1 in order. Its rounds of unpacking work inside 128-bit lanes, and leave in
+// lane L of slot vector m the slots of the lane's g = 16 / slotBytes bytes gm to gm + g - 1:
+// so those must be bytes nm + gL to nm + gL + g - 1 of the chunk.
+constexpr Bytes64 slotOrder(unsigned slotBytes) {
+    const unsigned perVector = 64 / slotBytes;
+    const unsigned perLane = 16 / slotBytes;
     Bytes64 order{};
     for (unsigned lane = 0; lane < 4; ++lane)
-        for (unsigned m = 0; m < 8; ++m)
-            for (unsigned k = 0; k < 2; ++k)
-                order.at[16 * lane + 2 * m + k] = static_cast<std::uint8_t>(8 * m + 2 * lane + k);
+        for (unsigned m = 0; m < slotBytes; ++m)
+            for (unsigned k = 0; k < perLane; ++k)
+                order.at[16 * lane + perLane * m + k] =
+                    static_cast<std::uint8_t>(perVector * m + perLane * lane + k);
     return order;
 }
-constexpr Bytes64 kSlotOrder = slotOrder();
-
-// The same for four-byte slots, two rounds of unpacking: slot vector q gets the texts of
-// bytes 16q to 16q + 15, lane L of it those of bytes 16q + 4L to 16q + 4L + 3, which must
-// be the lane's bytes 4q to 4q + 3.
-constexpr Bytes64 quadSlotOrder() {
-    Bytes64 order{};
-    for (unsigned lane = 0; lane < 4; ++lane)
-        for (unsigned q = 0; q < 4; ++q)
-            for (unsigned j = 0; j < 4; ++j)
-                order.at[16 * lane + 4 * q + j] = static_cast<std::uint8_t>(16 * q + 4 * lane + j);
-    return order;
-}
-constexpr Bytes64 kQuadSlotOrder = quadSlotOrder();
+constexpr Bytes64 kSlotOrder = slotOrder(8);
+constexpr Bytes64 kQuadSlotOrder = slotOrder(4);
 
 [[gnu::always_inline]] inline __m512i load64(const void* p) {
     return _mm512_loadu_si512(p);
