@@ -9,8 +9,11 @@
 // are transposed into eight-byte slots, one text a slot, and each vector of eight slots
 // is compressed in a register to its texts' characters and stored whole. Where all the
 // chunk's texts have four characters or fewer (most chunks), four planes and four-byte
-// slots do, half the work. A chunk with few special bytes (long plain lines) is walked
-// with the AVX2 kernel's 256-bit steps: copying its runs costs less there.
+// slots do, half the work. A chunk with few special bytes is walked as the other vector
+// kernels walk it: copying its runs costs less there. A block whose samples have few
+// (long plain lines) is handed to the AVX2 kernel whole: with no 512-bit instruction in
+// it, the core keeps the clock that such instructions lower on some processors, and the
+// AVX2 kernel's 256-bit compares spread over more ports than 512-bit ones into masks.
 
 // GCC 12 warns of the undefined vector its own headers start some permutes from.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -213,20 +216,45 @@ struct Avx512 : Avx2Steps {
         for (unsigned m = 0; m < kSlot; ++m) out = putSlots(out, slots[m]);
     }
 
+    // As Avx2Steps::classify, in one vector: fewer instructions, though all compares run
+    // on one port.
+    [[gnu::always_inline]] static ChunkMasks classify64(__m512i v) {
+        const __mmask64 token = _mm512_cmplt_epi8_mask(v, _mm512_set1_epi8(kTokensEndSigned));
+        const __mmask64 control =
+            _mm512_testn_epi8_mask(v, _mm512_set1_epi8(static_cast<char>(0xE0)));
+        const __mmask64 tab = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(0x0A));
+        return {token | (control & ~tab), _mm512_testn_epi8_mask(v, v)};
+    }
+
     [[gnu::always_inline]] static std::size_t decodeChunk(ChunkContext& c, const std::uint8_t* p,
                                                           char*& out) {
-        const ChunkMasks masks = classify(p);
+        const __m512i v = load64(p);
+        const ChunkMasks masks = classify64(v);
         const std::uint64_t numberBytes = lineNumberBytes(masks.zeros);
         const std::uint64_t specials = masks.specials & ~numberBytes;
         if (countBits(specials) <= kMostWalked) return walkChunk<Avx512>(c, p, specials, out);
-        return decodeByPlanes(c, p, load64(p), masks.zeros & ~numberBytes, numberBytes, out);
+        return decodeByPlanes(c, p, v, masks.zeros & ~numberBytes, numberBytes, out);
     }
 };
+
+// How many of the 64 bytes at p a walk would stop at, as near as a sample needs: p may
+// begin inside a line number.
+[[gnu::always_inline]] inline unsigned specialsIn(const std::uint8_t* p) {
+    const ChunkMasks masks = Avx2Steps::classify(p);
+    return countBits(masks.specials & ~lineNumberBytes(masks.zeros));
+}
 
 }  // namespace
 
 char* decodeRecordsAvx512(const PackedTextTables& tables, RecordState& state,
                           const std::uint8_t* bytes, std::size_t count, char* out) {
+    // A block whose two samples have few special bytes is left to the AVX2 kernel (see
+    // above); the samples are taken with 256-bit steps, for the same reason. Either way
+    // gives the same text. decode_bench's sources sample at 14 to 60 (dense) and 4 to 11
+    // (sparse).
+    constexpr std::size_t kSampled = 128 + 64;
+    if (count >= kSampled && specialsIn(bytes) + specialsIn(bytes + count / 2) <= 2 * kMostWalked)
+        return decodeRecordsAvx2(tables, state, bytes, count, out);
     return decodeRecordsVector<Avx512>(tables, state, bytes, count, out);
 }
 
