@@ -251,12 +251,14 @@ void reportPaths() {
     for (auto kernel = kernels.begin(); avx2 != kernels.end() && kernel != avx2; ++kernel) {
         const auto& mine = bestMemorySeconds[indexOf(*kernel)];
         const auto& theirs = bestMemorySeconds[indexOf(*avx2)];
-        if (mine[kDense][0] >= 1e9 || theirs[kDense][0] >= 1e9) continue;
+        if (!kernel->runsHere()) continue;
         std::printf("%s against AVX2 in this run:", kernel->name);
         for (const Density density : {kDense, kSparse})
-            for (const bool numbers : {false, true})
+            for (const bool numbers : {false, true}) {
+                if (mine[density][numbers] >= 1e9 || theirs[density][numbers] >= 1e9) continue;
                 std::printf("  %s%s %.2fx", kDensityNames[density], numbers ? " -n" : "",
                             theirs[density][numbers] / mine[density][numbers]);
+            }
         std::printf("\n");
     }
     // The best path on each source.

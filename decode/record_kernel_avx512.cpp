@@ -195,8 +195,9 @@ struct Avx512 : Avx2Steps {
             constexpr PackedText kCharacters = ~(PackedText{0xFF} << kPackedLengthShift);
             for (std::uint64_t left = lineStarts; left != 0; left &= left - 1) {
                 const auto at = static_cast<unsigned>(__builtin_ctzll(left));
-                const PackedText text =
-                    c.tables.lineNumbers[p[at + 1] | p[at + 2] << 8] & kCharacters;
+                std::uint16_t number;  // the two bytes as they stand: x86-64 is little-endian
+                std::memcpy(&number, p + at + 1, 2);
+                const PackedText text = c.tables.lineNumbers[number] & kCharacters;
                 std::memcpy(numbers + kSlot * (at + 1), &text, 8);
             }
             const std::uint64_t numberSlots =
