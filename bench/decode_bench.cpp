@@ -243,6 +243,24 @@ void reportPaths() {
             }
         std::printf("\n");
     }
+    // Each wider kernel against AVX2, both measured in this run.
+    const auto kernels = z80::builtKernels();
+    const auto avx2 = std::find_if(kernels.begin(), kernels.end(), [](const auto& kernel) {
+        return std::strcmp(kernel.name, "AVX2") == 0;
+    });
+    for (auto kernel = kernels.begin(); avx2 != kernels.end() && kernel != avx2; ++kernel) {
+        const auto& mine = bestMemorySeconds[indexOf(*kernel)];
+        const auto& theirs = bestMemorySeconds[indexOf(*avx2)];
+        if (!kernel->runsHere()) continue;
+        std::printf("%s against AVX2 in this run:", kernel->name);
+        for (const Density density : {kDense, kSparse})
+            for (const bool numbers : {false, true}) {
+                if (mine[density][numbers] >= 1e9 || theirs[density][numbers] >= 1e9) continue;
+                std::printf("  %s%s %.2fx", kDensityNames[density], numbers ? " -n" : "",
+                            theirs[density][numbers] / mine[density][numbers]);
+            }
+        std::printf("\n");
+    }
     // The best path on each source.
     std::printf("best path:");
     for (const Density density : {kDense, kSparse})

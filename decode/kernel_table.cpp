@@ -31,9 +31,10 @@ bool zmmStateSaved() {
     return (low & kSseAvxAndZmm) == kSseAvxAndZmm;
 }
 
+// The AVX-512 kernel hands some blocks to the AVX2 one.
 bool avx512Usable() {
     static const bool usable =
-        __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        avx2Usable() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
         __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
         __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("popcnt") &&
         __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") && zmmStateSaved();

@@ -7,9 +7,13 @@
 // the packed text of each of its 64 bytes is looked up as eight character planes (plane
 // k: byte k of every byte's packed text, two two-table byte permutes each), the planes
 // are transposed into eight-byte slots, one text a slot, and each vector of eight slots
-// is compressed in a register to its texts' characters and stored whole. A chunk with few
-// special bytes (long plain lines) is walked as the other vector kernels walk it: copying
-// its runs costs less there.
+// is compressed in a register to its texts' characters and stored whole. Where all the
+// chunk's texts have four characters or fewer (most chunks), four planes and four-byte
+// slots do, half the work. A chunk with few special bytes is walked as the other vector
+// kernels walk it: copying its runs costs less there. A block whose samples have few
+// (long plain lines) is handed to the AVX2 kernel whole: with no 512-bit instruction in
+// it, the core keeps the clock that such instructions lower on some processors, and the
+// AVX2 kernel's 256-bit compares spread over more ports than 512-bit ones into masks.
 
 // GCC 12 warns of the undefined vector its own headers start some permutes from.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -18,7 +22,7 @@
 
 #include <immintrin.h>
 
-#include "decode/record_kernel_vector.h"
+#include "decode/record_kernel_avx2_steps.h"
 
 namespace z80 {
 namespace {
@@ -31,19 +35,24 @@ struct Bytes64 {
     alignas(64) std::uint8_t at[64];
 };
 
-// The order the chunk's bytes are looked up in, such that the transpose below gives slot
-// vector m the texts of bytes 8m to 8m + 7 in order. Its three rounds of unpacking work
-// inside 128-bit lanes, and leave in lane L of slot vector m the slots of the lane's bytes
-// 2m and 2m + 1: so those must be bytes 8m + 2L and 8m + 2L + 1 of the chunk.
-constexpr Bytes64 slotOrder() {
+// The order the chunk's bytes are looked up in for slots of slotBytes (8 or 4), such that
+// the transpose below gives slot vector m the texts of its n = 64 / slotBytes bytes nm to
+// nm + n - 1 in order. Its rounds of unpacking work inside 128-bit lanes, and leave in
+// lane L of slot vector m the slots of the lane's g = 16 / slotBytes bytes gm to gm + g - 1:
+// so those must be bytes nm + gL to nm + gL + g - 1 of the chunk.
+constexpr Bytes64 slotOrder(unsigned slotBytes) {
+    const unsigned perVector = 64 / slotBytes;
+    const unsigned perLane = 16 / slotBytes;
     Bytes64 order{};
     for (unsigned lane = 0; lane < 4; ++lane)
-        for (unsigned m = 0; m < 8; ++m)
-            for (unsigned k = 0; k < 2; ++k)
-                order.at[16 * lane + 2 * m + k] = static_cast<std::uint8_t>(8 * m + 2 * lane + k);
+        for (unsigned m = 0; m < slotBytes; ++m)
+            for (unsigned k = 0; k < perLane; ++k)
+                order.at[16 * lane + perLane * m + k] =
+                    static_cast<std::uint8_t>(perVector * m + perLane * lane + k);
     return order;
 }
-constexpr Bytes64 kSlotOrder = slotOrder();
+constexpr Bytes64 kSlotOrder = slotOrder(8);
+constexpr Bytes64 kQuadSlotOrder = slotOrder(4);
 
 [[gnu::always_inline]] inline __m512i load64(const void* p) {
     return _mm512_loadu_si512(p);
@@ -90,57 +99,50 @@ constexpr Bytes64 kSlotOrder = slotOrder();
     }
 }
 
-// Stores the texts of eight slots, their characters only, and advances past them. No text
-// holds a zero byte and a packed text is zero past its characters, so they are the slots'
-// bytes that are not zero, but for each slot's last (its length, not looked up here). The
+// Four planes into four vectors of sixteen four-byte slots.
+[[gnu::always_inline]] inline void transposeIntoSlots(const __m512i (&planes)[4],
+                                                      __m512i (&slots)[4]) {
+    const __m512i low01 = _mm512_unpacklo_epi8(planes[0], planes[1]);
+    const __m512i high01 = _mm512_unpackhi_epi8(planes[0], planes[1]);
+    const __m512i low23 = _mm512_unpacklo_epi8(planes[2], planes[3]);
+    const __m512i high23 = _mm512_unpackhi_epi8(planes[2], planes[3]);
+    slots[0] = _mm512_unpacklo_epi16(low01, low23);
+    slots[1] = _mm512_unpackhi_epi16(low01, low23);
+    slots[2] = _mm512_unpacklo_epi16(high01, high23);
+    slots[3] = _mm512_unpackhi_epi16(high01, high23);
+}
+
+// Stores the texts of a vector of slots, their characters only, and advances past them.
+// No text holds a zero byte and a slot is zero past its text's characters (the planes of
+// the length are not looked up), so they are the slots' bytes that are not zero. The
 // store is whole: up to 64 bytes past the texts are overwritten later.
 [[gnu::always_inline]] inline char* putSlots(char* out, __m512i slots) {
-    constexpr std::uint64_t kAllButLastBytes = 0x7F7F7F7F7F7F7F7F;
-    const __mmask64 chars = _mm512_mask_test_epi8_mask(kAllButLastBytes, slots, slots);
+    const __mmask64 chars = _mm512_test_epi8_mask(slots, slots);
     _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(chars, slots));
     return out + countBits(chars);
 }
 
-struct Avx512 {
-    // Runs are copied 32 bytes at a time: most are short, and a 64-byte store crosses a
-    // cache line more often (decode_bench: the sparse source, some 4% slower with 64).
-    static constexpr unsigned kWidth = 32;
-
-    [[gnu::always_inline]] static ChunkMasks classify(__m512i v) {
-        const __mmask64 token = _mm512_cmplt_epi8_mask(v, _mm512_set1_epi8(kTokensEndSigned));
-        const __mmask64 control =
-            _mm512_testn_epi8_mask(v, _mm512_set1_epi8(static_cast<char>(0xE0)));
-        const __mmask64 tab = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(0x0A));
-        return {token | (control & ~tab), _mm512_testn_epi8_mask(v, v)};
-    }
-
-    [[gnu::always_inline]] static void copyPlain(char* out, const std::uint8_t* src) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
-        const __mmask32 tabs = _mm256_cmpeq_epi8_mask(v, _mm256_set1_epi8(0x0A));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
-                            _mm256_mask_sub_epi8(v, tabs, v, _mm256_set1_epi8(1)));
-    }
-
+// Walked chunks take the AVX2 kernel's steps; Avx512 adds the planes.
+struct Avx512 : Avx2Steps {
     // As walkChunk returns, by the planes. terminators: the chunk's terminators;
     // numberBytes: the bytes of the line numbers after them.
     [[gnu::always_inline]] static std::size_t decodeByPlanes(ChunkContext& c, const std::uint8_t* p,
                                                              __m512i v, std::uint64_t terminators,
                                                              std::uint64_t numberBytes,
                                                              char*& out) {
-        std::uint64_t written = ~numberBytes;  // the bytes whose texts are written
-        std::size_t advance = 64;
         // A line number that runs past the chunk is left to the next one, with its
-        // terminator, so that every line number here is in the chunk.
-        if (const std::uint64_t late = terminators >> 62) {
-            advance = 62 + static_cast<unsigned>(__builtin_ctzll(late));
-            const std::uint64_t before = (std::uint64_t{1} << advance) - 1;
-            terminators &= before;
-            written &= before;
-        }
+        // terminator, so that every line number here is in the chunk. Without a branch:
+        // one chunk in six or so ends so, too many to predict.
+        // By the terminators among bytes 62 and 63: none, 62, 63, both.
+        constexpr std::uint32_t kAdvances = 64 | 62 << 8 | 63 << 16 | 62 << 24;
+        std::size_t advance = kAdvances >> (8 * (terminators >> 62)) & 0xFF;
+        const std::uint64_t before = ~std::uint64_t{0} >> (64 - advance);
+        terminators &= before;
+        std::uint64_t written = ~numberBytes & before;  // the bytes whose texts are written
         std::uint64_t lineStarts = terminators;
         const __m512i ones = _mm512_set1_epi8(-1);
-        const std::uint64_t endMarkers = _mm512_cmpeq_epi8_mask(load64(p + 1), ones) &
-                                         _mm512_cmpeq_epi8_mask(load64(p + 2), ones);
+        const std::uint64_t endMarkers =
+            _mm512_cmpeq_epi8_mask(_mm512_and_si512(load64(p + 1), load64(p + 2)), ones);
         if (const std::uint64_t ends = terminators & endMarkers) {
             const std::uint64_t through =
                 ends ^ (ends - 1);  // to the first end marker's terminator
@@ -149,48 +151,86 @@ struct Avx512 {
             advance = 0;
         }
         c.lines += countBits(lineStarts);
+        // Most texts have four characters or fewer: where all of the chunk's do, slots of
+        // four bytes hold them, half as many vectors to look up, transpose and compress.
+        const __m512i fifth =
+            lookUpPlane(c.tables.tokenPlanes[4], v, _mm512_movepi8_mask(v), written);
+        if (_mm512_test_epi8_mask(fifth, fifth) == 0)
+            putBySlots<4>(c, p, v, lineStarts, written, out);
+        else
+            putBySlots<8>(c, p, v, lineStarts, written, out);
+        return advance;
+    }
 
-        const __m512i order = load64(kSlotOrder.at);
+    // The texts of the written bytes of the chunk v at p, through slots of kSlot bytes:
+    // four vectors of sixteen slots, or eight of eight for texts of five characters or
+    // more.
+    template <unsigned kSlot>
+    [[gnu::always_inline]] static void putBySlots(const ChunkContext& c, const std::uint8_t* p,
+                                                  __m512i v, std::uint64_t lineStarts,
+                                                  std::uint64_t written, char*& out) {
+        static_assert(kSlot == 4 || kSlot == 8);
+        constexpr unsigned kSlotsPerVector = 64 / kSlot;
+        const __m512i order = load64((kSlot == 4 ? kQuadSlotOrder : kSlotOrder).at);
         const __m512i bytes = _mm512_permutexvar_epi8(order, v);
         const __mmask64 high = _mm512_movepi8_mask(bytes);
         const __mmask64 writtenInOrder =
             _mm512_movepi8_mask(_mm512_permutexvar_epi8(order, _mm512_movm_epi8(written)));
+        // The eighth plane is the texts' lengths, not written.
         const auto& planes = c.tables.tokenPlanes;
-        const __m512i looked[8] = {lookUpPlane(planes[0], bytes, high, writtenInOrder),
-                                   lookUpPlane(planes[1], bytes, high, writtenInOrder),
-                                   lookUpPlane(planes[2], bytes, high, writtenInOrder),
-                                   lookUpPlane(planes[3], bytes, high, writtenInOrder),
-                                   lookUpPlane(planes[4], bytes, high, writtenInOrder),
-                                   lookUpPlane(planes[5], bytes, high, writtenInOrder),
-                                   lookUpPlane(planes[6], bytes, high, writtenInOrder),
-                                   _mm512_setzero_si512()};
-        __m512i slots[8];
+        __m512i looked[kSlot];
+#pragma GCC unroll 8
+        for (unsigned k = 0; k < kSlot; ++k)
+            looked[k] = k < 7 ? lookUpPlane(planes[k], bytes, high, writtenInOrder)
+                              : _mm512_setzero_si512();
+        __m512i slots[kSlot];
         transposeIntoSlots(looked, slots);
         if (c.numberMask != 0) {
-            // Each line number's text takes the slot of its first byte. They are put in
-            // place by vector, and looked up first, so that the loads from memory just
-            // written wait while the planes are worked out.
-            PackedText numbers[64];
+            // A line number's text (up to seven characters, its length taken out) takes
+            // the slot of its first byte, and with four-byte slots that of its second,
+            // next to it in memory. They are put in place by vector, and looked up first,
+            // so that the loads from memory just written wait while the planes are worked
+            // out.
+            alignas(64) std::uint8_t numbers[64 * kSlot + 8];
+            constexpr PackedText kCharacters = ~(PackedText{0xFF} << kPackedLengthShift);
             for (std::uint64_t left = lineStarts; left != 0; left &= left - 1) {
                 const auto at = static_cast<unsigned>(__builtin_ctzll(left));
-                numbers[at + 1] = c.tables.lineNumbers[p[at + 1] | p[at + 2] << 8];
+                std::uint16_t number;  // the two bytes as they stand: x86-64 is little-endian
+                std::memcpy(&number, p + at + 1, 2);
+                const PackedText text = c.tables.lineNumbers[number] & kCharacters;
+                std::memcpy(numbers + kSlot * (at + 1), &text, 8);
             }
-            const std::uint64_t numberSlots = lineStarts << 1;
+            const std::uint64_t numberSlots =
+                kSlot == 4 ? lineStarts << 1 | lineStarts << 2 : lineStarts << 1;
 #pragma GCC unroll 8
-            for (unsigned m = 0; m < 8; ++m) {
-                const auto here = static_cast<__mmask8>(numberSlots >> (8 * m));
-                slots[m] = _mm512_mask_loadu_epi64(slots[m], here, numbers + 8 * m);
+            for (unsigned m = 0; m < kSlot; ++m) {
+                const std::uint64_t here = numberSlots >> (kSlotsPerVector * m);
+                const std::uint8_t* const from = numbers + 64 * m;
+                if constexpr (kSlot == 4)
+                    slots[m] =
+                        _mm512_mask_loadu_epi32(slots[m], static_cast<__mmask16>(here), from);
+                else
+                    slots[m] = _mm512_mask_loadu_epi64(slots[m], static_cast<__mmask8>(here), from);
             }
         }
 #pragma GCC unroll 8
-        for (unsigned m = 0; m < 8; ++m) out = putSlots(out, slots[m]);
-        return advance;
+        for (unsigned m = 0; m < kSlot; ++m) out = putSlots(out, slots[m]);
+    }
+
+    // As Avx2Steps::classify, in one vector: fewer instructions, though all compares run
+    // on one port.
+    [[gnu::always_inline]] static ChunkMasks classify64(__m512i v) {
+        const __mmask64 token = _mm512_cmplt_epi8_mask(v, _mm512_set1_epi8(kTokensEndSigned));
+        const __mmask64 control =
+            _mm512_testn_epi8_mask(v, _mm512_set1_epi8(static_cast<char>(0xE0)));
+        const __mmask64 tab = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(0x0A));
+        return {token | (control & ~tab), _mm512_testn_epi8_mask(v, v)};
     }
 
     [[gnu::always_inline]] static std::size_t decodeChunk(ChunkContext& c, const std::uint8_t* p,
                                                           char*& out) {
         const __m512i v = load64(p);
-        const ChunkMasks masks = classify(v);
+        const ChunkMasks masks = classify64(v);
         const std::uint64_t numberBytes = lineNumberBytes(masks.zeros);
         const std::uint64_t specials = masks.specials & ~numberBytes;
         if (countBits(specials) <= kMostWalked) return walkChunk<Avx512>(c, p, specials, out);
@@ -198,10 +238,24 @@ struct Avx512 {
     }
 };
 
+// How many of the 64 bytes at p a walk would stop at, as near as a sample needs: p may
+// begin inside a line number.
+[[gnu::always_inline]] inline unsigned specialsIn(const std::uint8_t* p) {
+    const ChunkMasks masks = Avx2Steps::classify(p);
+    return countBits(masks.specials & ~lineNumberBytes(masks.zeros));
+}
+
 }  // namespace
 
 char* decodeRecordsAvx512(const PackedTextTables& tables, RecordState& state,
                           const std::uint8_t* bytes, std::size_t count, char* out) {
+    // A block whose two samples have few special bytes is left to the AVX2 kernel (see
+    // above); the samples are taken with 256-bit steps, for the same reason. Either way
+    // gives the same text. decode_bench's sources sample at 14 to 60 (dense) and 4 to 11
+    // (sparse).
+    constexpr std::size_t kSampled = 128 + 64;
+    if (count >= kSampled && specialsIn(bytes) + specialsIn(bytes + count / 2) <= 2 * kMostWalked)
+        return decodeRecordsAvx2(tables, state, bytes, count, out);
     return decodeRecordsVector<Avx512>(tables, state, bytes, count, out);
 }
 

@@ -81,6 +81,35 @@ TEST_P(RecordKernelTest, BlocksOfEverySize) {
     }
 }
 
+// Dense records whose texts all have four characters or fewer, each starting at every
+// place of a 64-byte chunk in turn, so that line numbers of every length (also those
+// with zero bytes) lie across every boundary inside it; and the same with one text of five
+// or seven characters among them, which every chunk meets somewhere.
+TEST_P(RecordKernelTest, DenseShortTextsAtEveryPlace) {
+    constexpr unsigned char kShort[] = {0x80, 0x81, 0x83, 0xA9, 0xE4, 0x01, 0x0F, 0x0A, 'x', 0xFF};
+    constexpr unsigned char kNumbers[][2] = {{0x00, 0x80}, {0x00, 0x00}, {0x39, 0x30},
+                                             {0x0A, 0x00}, {0xFF, 0x7F}, {0x00, 0x01}};
+    for (const unsigned longer : {0u, 0xC9u, 0xE5u, 0x1Fu}) {
+        std::mt19937 random(longer);
+        for (std::size_t shift = 0; shift < 64; ++shift) {
+            SCOPED_TRACE(::testing::Message() << "long text " << longer << ", shift " << shift);
+            std::string source = test::bytesOf("\x01\x00");
+            source += std::string(shift, 'a');
+            for (unsigned record = 0; record < 60; ++record) {
+                source += '\0';
+                const auto& number = kNumbers[random() % std::size(kNumbers)];
+                source += static_cast<char>(number[0]);
+                source += static_cast<char>(number[1]);
+                for (auto i = random() % 6; i > 0; --i)
+                    source += static_cast<char>(kShort[random() % std::size(kShort)]);
+                if (longer != 0 && record % 7 == 3) source += static_cast<char>(longer);
+            }
+            source += test::bytesOf("\x00\xFF\xFF");
+            expectSameAsScalar(source, {});
+        }
+    }
+}
+
 // The most output a block can give, and empty blocks.
 TEST_P(RecordKernelTest, WorstCaseOutputStaysInItsRoom) {
     std::string source = test::bytesOf("\x00\x80");  // line -32768
