@@ -24,8 +24,8 @@ namespace z80 {
 // replaced by the new file, never written through; other hard links to the old file keep
 // the old content; the new file belongs to whoever saves it, with the old file's
 // permission bits (Windows: its attributes); a program that has the old file open goes on
-// seeing the old content (Windows refuses the replacing while it holds the file without
-// letting others delete it).
+// seeing the old content (Windows refuses the replacing while it holds the file open at
+// all, once a hold has outlasted a short wait).
 class FileReplacement {
   public:
     FileReplacement() = default;

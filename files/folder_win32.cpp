@@ -1,8 +1,10 @@
 #include <windows.h>
 
+#include <iterator>
 #include <string>
 
 #include "files/folder.h"
+#include "files/step_faults.h"
 #include "files/wide_text_win32.h"
 
 // Windows takes every step by path, but the folder is held open without letting others
@@ -28,6 +30,20 @@ DWORD reparseTagOf(const std::wstring& path, DWORD attributes) {
     if (search == INVALID_HANDLE_VALUE) return IO_REPARSE_TAG_SYMLINK;
     FindClose(search);
     return found.dwReserved0;
+}
+
+// The system refuses a rename over a file that any program has open, however it shares
+// it (access denied; a sharing violation while it is being opened). Most such holds last
+// an instant: another save of the same FILE.txt holds the file it has just renamed there
+// until its rename returns, and a converter starting beside it looks at FILE.txt, as
+// virus scanners and indexers do. So a refusal is tried again, each wait longer, for 1.3 s
+// in all (as git does), while a file is still what is there: a folder is refused for good.
+constexpr DWORD kRenameRetryDelays[] = {1, 2, 5, 10, 20, 40, 80, 160, 320, 640};
+
+bool isBriefRefusal(DWORD cause, const std::wstring& target) {
+    if (cause != ERROR_ACCESS_DENIED && cause != ERROR_SHARING_VIOLATION) return false;
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 }  // namespace
@@ -165,11 +181,18 @@ bool Folder::rename(const std::string& from, const std::string& to, bool replace
     // A rename, which replaces a link named to itself. Not ReplaceFileW: Wine's follows a
     // link named to and deletes the file it points to. The new file has the old one's
     // attributes already (copyPermissions).
-    if (MoveFileExW(wideFrom.c_str(), wideTo.c_str(),
-                    replaceExisting ? MOVEFILE_REPLACE_EXISTING : 0))
-        return true;
-    error = errorOf(GetLastError(), FileOperation::Rename);
-    return false;
+    for (std::size_t attempt = 0;; ++attempt) {
+        if (MoveFileExW(wideFrom.c_str(), wideTo.c_str(),
+                        replaceExisting ? MOVEFILE_REPLACE_EXISTING : 0))
+            return true;
+        const DWORD cause = GetLastError();
+        if (attempt == std::size(kRenameRetryDelays) || !isBriefRefusal(cause, wideTo)) {
+            error = errorOf(cause, FileOperation::Rename);
+            return false;
+        }
+        Sleep(kRenameRetryDelays[attempt]);
+        if (!stepAllowed(FileStep::RenameAgain, path_ + to, error)) return false;
+    }
 }
 
 void Folder::remove(const std::string& name) const {

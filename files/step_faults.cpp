@@ -11,11 +11,11 @@ namespace {
 
 struct Installed {
     StepHook hook;
-    std::array<std::atomic<std::uint64_t>, 8> taken{};
+    std::array<std::atomic<std::uint64_t>, 9> taken{};
     int calls = 0;  // of hook, running now (under installedLock)
 };
 
-static_assert(static_cast<std::size_t>(FileStep::Rename) + 1 ==
+static_assert(static_cast<std::size_t>(FileStep::RenameAgain) + 1 ==
               std::tuple_size_v<decltype(Installed::taken)>);
 
 std::atomic<bool> armed{false};

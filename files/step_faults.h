@@ -22,6 +22,8 @@ enum class FileStep {
     Close,   // closing it
     Link,    // giving it a name (an unnamed file's name, or FILE.txt's where none was)
     Rename,  // giving it FILE.txt's name in place of the old one
+    // Trying that again, after a refusal while another program held FILE.txt (Windows)
+    RenameAgain,
 };
 
 // Asked before each step, on the thread taking it, with the step, how many of that step

@@ -21,18 +21,24 @@ pause=${DROP_PAUSE:-0.15}
 # Whether the drag source prints the target's answers.
 answers_told=false
 grep -aq 'status %d' "$drag_source" && answers_told=true
+# Whether the drag source can stay until the program has ended: a busy program answers a
+# drag late, and Wine's then reads the drag source's window, which must still be there.
+stay=()
+grep -aq -- '--while' "$drag_source" && stay=(--while)
 
 start_desktop --window-manager
 
 # drag_each TARGET_X TARGET_Y NAME FILE...: a drag source for each file, all on screen at
 # once in columns left of the window, then each dragged onto the target in turn with no
 # wait between the drags; prints the answers, one a line, in the order of the drops, and
-# how long the drops took in all to standard error.
+# how long the drops took in all to standard error. The drag sources stay until the
+# program has ended, where they can.
 drag_each() {
   local tx=$1 ty=$2 name=$3 i=0 n sx sy file started spids=(); shift 3
   for file in "$@"; do
     "${emulator[@]}" "$drag_source" --at $((10 + (i / 10) * 130)),$((10 + (i % 10) * 72)) \
-      --size 120x60 --timeout 120 --files "$file" > "$work/$name$i.out" 2> "$work/$name$i.err" &
+      --size 120x60 --timeout 120 ${stay[@]+"${stay[@]}" "$app_pid"} --files "$file" \
+      > "$work/$name$i.out" 2> "$work/$name$i.err" &
     spids+=($!) pids+=($!)
     i=$((i + 1))
   done
@@ -52,7 +58,11 @@ drag_each() {
   done
   echo "  $n drops in $((($(date +%s%N) - started) / 1000000)) ms" >&2
   for ((i = 0; i < n; i++)); do
-    waitfor 30 gone "${spids[i]}" || kill "${spids[i]}"
+    if [ ${#stay[@]} -gt 0 ]; then
+      waitfor 30 grep -qxE 'copy|move|link|none' "$work/$name$i.out"
+    else
+      waitfor 30 gone "${spids[i]}" || kill "${spids[i]}"
+    fi
     tail -n1 "$work/$name$i.out"
   done
 }

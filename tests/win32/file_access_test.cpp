@@ -5,12 +5,14 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
 #include "files/decoded_text_file.h"
 #include "files/file_replacement.h"
 #include "files/source_file.h"
+#include "files/step_faults.h"
 #include "files/wide_text_win32.h"
 #include "tests/support/folder_listing.h"
 #include "tests/support/test_files.h"
@@ -61,17 +63,24 @@ class HeldFile {
             ReadFile(output_, said, 4, &got, nullptr) && got == 4 && std::string(said, 4) == "held";
     }
     ~HeldFile() {
-        CloseHandle(input_);  // end of input: the helper closes the file and exits
-        if (process_ != nullptr) {
-            WaitForSingleObject(process_, 10000);
-            CloseHandle(process_);
-        }
+        letGo();
         CloseHandle(output_);
     }
     HeldFile(const HeldFile&) = delete;
     HeldFile& operator=(const HeldFile&) = delete;
 
     bool held() const { return held_; }
+
+    // Tells the helper to close the file, and waits until it has exited.
+    void letGo() {
+        if (input_ != nullptr) CloseHandle(input_);  // end of input
+        input_ = nullptr;
+        if (process_ != nullptr) {
+            WaitForSingleObject(process_, 10000);
+            CloseHandle(process_);
+        }
+        process_ = nullptr;
+    }
 
   private:
     HANDLE input_ = nullptr;
@@ -96,8 +105,8 @@ struct SharingCase {
 };
 
 // FILE.txt is replaced by renaming a new file over it, which the system refuses while
-// another program holds it open, however it shares it: the save then fails, and FILE.txt
-// stays whole.
+// another program holds it open, however it shares it: the save then fails once the hold
+// has outlasted a short wait, and FILE.txt stays whole.
 
 // The program lets others read but never write a file it has open, so it cannot open
 // one that another program is writing to or holds without sharing at all.
@@ -142,6 +151,29 @@ TEST(Win32FileAccess, FileHeldByAnotherProcess) {
         EXPECT_EQ(test::readFile(output), c.saves ? "5 A\r\n\r\n" : "old");
         EXPECT_EQ(test::readFile(source), kSource);
     }
+}
+
+// Another program that holds FILE.txt for a moment only (a second save of it renaming its
+// own file there, a converter looking at it, a virus scanner) delays the save, which then
+// replaces it: here the holder lets go once the rename has been refused.
+TEST(Win32FileAccess, FileHeldForAMomentIsReplaced) {
+    test::TempDir dir;
+    const std::string source = dir.file("BRIEF.S");
+    const std::string output = source + ".txt";
+    test::writeFile(output, "old");
+    HeldFile holder(output, "read", "read+write+delete");
+    ASSERT_TRUE(holder.held());
+    int triedAgain = 0;
+    installStepHook([&](FileStep step, std::uint64_t, const std::string&) {
+        if (step == FileStep::RenameAgain && ++triedAgain == 1) holder.letGo();
+        return FileError{};
+    });
+    const ExportResult saved = exportDecodedText(source, "5 A\r\n");
+    installStepHook({});
+    EXPECT_EQ(triedAgain, 1);
+    EXPECT_TRUE(saved.saved) << testing::PrintToString(saved.error);
+    EXPECT_EQ(test::readFile(output), "5 A\r\n\r\n");
+    EXPECT_EQ(entriesIn(dir), 1u);
 }
 
 // Decoding asks for read access alone, so the read-only attribute does not stop it.

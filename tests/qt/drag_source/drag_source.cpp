@@ -2,7 +2,7 @@
 // pressed on it, so that tests can drop files or text onto another program's window.
 //
 //   drag_source [--at X,Y] [--size WxH] [--actions copy,move,link] [--timeout SECONDS]
-//               (--files PATH... | --uri-list LIST | --text TEXT)
+//               [--while PID] (--files PATH... | --uri-list LIST | --text TEXT)
 //
 // --files offers the paths as file managers do, as file: URLs of their exact bytes, so that
 // a name need not be valid in any encoding; --uri-list offers LIST itself as the URL list.
@@ -14,6 +14,10 @@
 // came within the timeout (default 60 s), and with 2 for a usage error. The window bypasses the
 // window manager, so it appears exactly where asked and takes no focus. After a drop it stays until
 // the target has fetched the dropped data (5 s at most): an XDND target fetches it after the drop.
+// With --while PID it stays after any drag, dropped or not, until process PID (the drop target)
+// has ended: a target that is busy answers late, and may still read the drag's list of types
+// from this window or answer to it after the drag has ended here (a Wine program that finds the
+// window gone then dies of BadWindow).
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
@@ -24,6 +28,8 @@
 #include <QPainter>
 #include <QTimer>
 #include <QWidget>
+#include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -39,6 +45,7 @@ struct Options {
     QSize size{120, 60};
     Qt::DropActions actions = Qt::CopyAction;
     int timeoutSeconds = 60;
+    qint64 whilePid = 0;   // stay after the drag until this process has ended
     QByteArrayList files;  // as given: a file name is bytes
     QByteArray uriList;
     bool hasUriList = false;
@@ -90,6 +97,9 @@ bool parse(const QByteArrayList& args, Options& options) {
             if (!parseActions(args[++i], options.actions)) return false;
         } else if (arg == "--timeout" && hasValue) {
             options.timeoutSeconds = args[++i].toInt();
+        } else if (arg == "--while" && hasValue) {
+            options.whilePid = args[++i].toLongLong();
+            if (options.whilePid <= 0) return false;
         } else if (arg == "--text" && hasValue) {
             options.text = QString::fromLocal8Bit(args[++i]);
             options.hasText = true;
@@ -192,6 +202,9 @@ class DragSourceWindow : public QWidget {
         setGeometry(QRect(options.at, options.size));
     }
 
+    // The timer that ends the wait for a drag: stopped once one has begun.
+    QTimer noDrag;
+
   protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
@@ -213,6 +226,7 @@ class DragSourceWindow : public QWidget {
     void mousePressEvent(QMouseEvent* event) override {
         if (event->button() != Qt::LeftButton || dragging_) return;
         dragging_ = true;
+        noDrag.stop();
         auto* drag = new QDrag(this);
         DragData* offered = dragData(options_).release();
         drag->setMimeData(offered);
@@ -226,6 +240,15 @@ class DragSourceWindow : public QWidget {
         answers_.dragging = false;
         std::printf("%s\n", nameOf(result));
         std::fflush(stdout);
+        if (options_.whilePid > 0) {
+            auto* poll = new QTimer(this);
+            QObject::connect(poll, &QTimer::timeout, [pid = options_.whilePid] {
+                if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+                    QCoreApplication::exit(0);
+            });
+            poll->start(100);
+            return;
+        }
         if (result == Qt::IgnoreAction) {
             QCoreApplication::exit(0);
             return;
@@ -261,7 +284,7 @@ int main(int argc, char** argv) {
     if (!parse(args, options)) {
         std::fputs(
             "usage: drag_source [--at X,Y] [--size WxH] [--actions copy,move,link] "
-            "[--timeout SECONDS] (--files PATH... | --uri-list LIST | --text TEXT)\n",
+            "[--timeout SECONDS] [--while PID] (--files PATH... | --uri-list LIST | --text TEXT)\n",
             stderr);
         return 2;
     }
@@ -270,10 +293,12 @@ int main(int argc, char** argv) {
     application.installNativeEventFilter(&answers);
     DragSourceWindow window(options, answers);
     window.show();
-    QTimer::singleShot(options.timeoutSeconds * 1000, [] {
+    window.noDrag.setSingleShot(true);
+    QObject::connect(&window.noDrag, &QTimer::timeout, [] {
         std::puts("timeout");
         std::fflush(stdout);
         QCoreApplication::exit(3);
     });
+    window.noDrag.start(options.timeoutSeconds * 1000);
     return application.exec();
 }
