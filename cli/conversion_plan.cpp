@@ -60,6 +60,20 @@ std::vector<bool> outputsThatAreInputs(const std::vector<std::string>& files,
                                        std::vector<FileIdentity>* identitiesOut) {
     using Key = std::tuple<std::uint64_t, std::uint64_t>;
     const std::set<std::string> names(files.begin(), files.end());
+    std::vector<bool> clash(files.size(), false);
+    std::vector<FileIdentity> outputIdentities(files.size());
+    bool anyOutput = false;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (names.count(outputs[i]) != 0) {
+            clash[i] = true;
+            continue;
+        }
+        outputIdentities[i] = identityOf(outputs[i]);
+        anyOutput = anyOutput || outputIdentities[i].known;
+    }
+    // The FILEs themselves are looked at only where a FILE.txt is there that could be one
+    // of them: new outputs cost one look each.
+    if (!anyOutput && identitiesOut == nullptr) return clash;
     std::vector<FileIdentity> identities;
     std::set<Key> known;
     for (const std::string& file : files) {
@@ -67,22 +81,18 @@ std::vector<bool> outputsThatAreInputs(const std::vector<std::string>& files,
         if (identities.back().known)
             known.insert({identities.back().volume, identities.back().index});
     }
-    std::vector<bool> clash(files.size(), false);
     for (std::size_t i = 0; i < files.size(); ++i) {
-        const std::string& output = outputs[i];
-        if (names.count(output) != 0) {
-            clash[i] = true;
-            continue;
-        }
-        const FileIdentity id = identityOf(output);
-        clash[i] = id.known && id != identities[i] && known.count({id.volume, id.index}) != 0;
+        const FileIdentity& id = outputIdentities[i];
+        clash[i] = clash[i] ||
+                   (id.known && id != identities[i] && known.count({id.volume, id.index}) != 0);
     }
     if (identitiesOut != nullptr) *identitiesOut = std::move(identities);
     return clash;
 }
 
 std::vector<PlannedSource> planConversions(const std::vector<Source>& sources,
-                                           const OutputFolder* outputFolder) {
+                                           const OutputFolder* outputFolder,
+                                           bool identitiesWanted) {
     auto outputOf = [&](const Source& source) {
         return outputFolder != nullptr ? outputFolder->textFilePathOf(source.relative)
                                        : textFilePathFor(source.path);
@@ -124,9 +134,10 @@ std::vector<PlannedSource> planConversions(const std::vector<Source>& sources,
         outputs.push_back(outputOf(task.source));
     }
     std::vector<FileIdentity> identities;
-    const std::vector<bool> clash = outputsThatAreInputs(files, outputs, &identities);
+    const std::vector<bool> clash =
+        outputsThatAreInputs(files, outputs, identitiesWanted ? &identities : nullptr);
     for (std::size_t k = 0; k < converted.size(); ++k) {
-        converted[k]->identity = identities[k];
+        if (identitiesWanted) converted[k]->identity = identities[k];
         if (clash[k])
             converted[k]->source.settled = Outcome{
                 false, messageLine(files[k], shownPath(outputs[k]) +
@@ -165,7 +176,8 @@ ConversionPlan::ConversionPlan(const Options& options, const OutputFolder* outpu
     for (const auto& [prefix, count] : prefixes) namesMayMeet_ = namesMayMeet_ || count > 1;
     namesMayMeet_ = outputFolder != nullptr &&
                     (namesMayMeet_ || (straightInFolder && options.files.size() > 1));
-    for (PlannedSource& planned : planConversions(given, outputFolder)) {
+    // The identities of the FILEs given are wanted only to hold the sources of a walk to.
+    for (PlannedSource& planned : planConversions(given, outputFolder, !prefixes.empty())) {
         if (!planned.source.settled) {
             givenNames_.insert(planned.source.path);
             const FileIdentity& identity = planned.identity;

@@ -40,7 +40,8 @@ std::vector<bool> outputsThatAreInputs(const std::vector<std::string>& files,
                                        std::vector<FileIdentity>* identities = nullptr);
 
 // A source as planned, with what planning looked up of it (for one converted: where its
-// FILE.txt goes and its own identity), which later checks use rather than look again.
+// FILE.txt goes and, when asked for, its own identity), which later checks use rather
+// than look again.
 struct PlannedSource {
     Source source;
     TextFilePlace place;
@@ -53,7 +54,7 @@ struct PlannedSource {
 // FILE.txt is itself one of the sources converted, is settled as not converted, with why.
 // A FILE.txt left alone (a name ending in .txt) is no input. outputFolder may be null.
 std::vector<PlannedSource> planConversions(const std::vector<Source>& sources,
-                                           const OutputFolder* outputFolder);
+                                           const OutputFolder* outputFolder, bool identitiesWanted);
 
 // The same rules for sources that come one at a time from a walk, with no list of them
 // all: the FILEs given by themselves are planned together as above (there are as many
