@@ -260,7 +260,8 @@ void manySmallFiles(const std::string& cli, const fs::path& dir, const std::stri
     };
     Run freshAll, freshCopy, freshBaseline;
     freshAll.seconds = freshCopy.seconds = freshBaseline.seconds = 1e9;
-    for (int i = 0; i < 3; ++i) {
+    // More rounds beside a baseline: a few percent apart, the two need them on a busy machine.
+    for (int i = 0; i < (baseline.empty() ? 3 : 7); ++i) {
         removeTexts();
         ::sync();
         const Run convert = runCommand(converter({}));
@@ -275,7 +276,8 @@ void manySmallFiles(const std::string& cli, const fs::path& dir, const std::stri
         ::sync();
         std::vector<std::string> other = converter({});
         other.front() = baseline;
-        freshBaseline.seconds = std::min(freshBaseline.seconds, runCommand(other).seconds);
+        const Run run = runCommand(other);
+        if (run.ok) freshBaseline.seconds = std::min(freshBaseline.seconds, run.seconds);
     }
     const Run all = bestOf(5, converter({}));
     const Run copy = bestOf(5, cp);
@@ -285,7 +287,9 @@ void manySmallFiles(const std::string& cli, const fs::path& dir, const std::stri
         "%.1f ms; ratio %.2f (aim <= 0.5)\n",
         freshAll.seconds * 1e3, speed(mb, freshAll.seconds).c_str(), freshCopy.seconds * 1e3,
         freshAll.seconds / freshCopy.seconds);
-    if (!baseline.empty())
+    if (!baseline.empty() && freshBaseline.seconds == 1e9)
+        std::printf("  baseline %s failed every run\n", baseline.c_str());
+    else if (!baseline.empty())
         std::printf(
             "  baseline %s, new outputs: %.1f ms; ratio to cp %.2f, this one %.2fx its time\n",
             baseline.c_str(), freshBaseline.seconds * 1e3,
