@@ -10,7 +10,8 @@
 //    peak resident memory, which should not grow with the number of files, and time per
 //    file, each also as a ratio of the 1,000-file tree's.
 // PARTS, any of --trees, --large (1.), --huge (2.) and --small (3.), runs those alone;
-// --quick leaves out the 1 GiB source.
+// --quick leaves out the 1 GiB source; --baseline OTHER times another build of the converter
+// on the small files' new outputs between the same runs (3.), against the same cp.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -225,7 +226,7 @@ void oneHugeFile(const std::string& cli, const fs::path& dir) {
     fs::remove(source);
 }
 
-void manySmallFiles(const std::string& cli, const fs::path& dir) {
+void manySmallFiles(const std::string& cli, const fs::path& dir, const std::string& baseline) {
     const fs::path folder = dir / "many";
     const fs::path copies = dir / "copies";
     fs::create_directories(folder);
@@ -250,13 +251,17 @@ void manySmallFiles(const std::string& cli, const fs::path& dir) {
     cp.push_back(copies.string());
     // Each side both ways: writing new files, and replacing those of the run before (as
     // cp overwrites its copies), which costs the system more.
-    auto removeTexts = [&] {
+    auto removeOutputs = [&] {
         for (const std::string& text : texts) fs::remove(text);
+    };
+    auto removeTexts = [&] {
+        removeOutputs();
         for (const auto& entry : fs::directory_iterator(copies)) fs::remove(entry.path());
     };
-    Run freshAll, freshCopy;
-    freshAll.seconds = freshCopy.seconds = 1e9;
-    for (int i = 0; i < 3; ++i) {
+    Run freshAll, freshCopy, freshBaseline;
+    freshAll.seconds = freshCopy.seconds = freshBaseline.seconds = 1e9;
+    // More rounds beside a baseline: a few percent apart, the two need them on a busy machine.
+    for (int i = 0; i < (baseline.empty() ? 3 : 7); ++i) {
         removeTexts();
         ::sync();
         const Run convert = runCommand(converter({}));
@@ -264,6 +269,15 @@ void manySmallFiles(const std::string& cli, const fs::path& dir) {
         const Run copy = runCommand(cp);
         freshAll.seconds = std::min(freshAll.seconds, convert.seconds);
         freshCopy.seconds = std::min(freshCopy.seconds, copy.seconds);
+        if (baseline.empty()) continue;
+        // The other converter between the same runs, so that both meet the same load; cp's
+        // copies stay, for the replacing below.
+        removeOutputs();
+        ::sync();
+        std::vector<std::string> other = converter({});
+        other.front() = baseline;
+        const Run run = runCommand(other);
+        if (run.ok) freshBaseline.seconds = std::min(freshBaseline.seconds, run.seconds);
     }
     const Run all = bestOf(5, converter({}));
     const Run copy = bestOf(5, cp);
@@ -273,6 +287,13 @@ void manySmallFiles(const std::string& cli, const fs::path& dir) {
         "%.1f ms; ratio %.2f (aim <= 0.5)\n",
         freshAll.seconds * 1e3, speed(mb, freshAll.seconds).c_str(), freshCopy.seconds * 1e3,
         freshAll.seconds / freshCopy.seconds);
+    if (!baseline.empty() && freshBaseline.seconds == 1e9)
+        std::printf("  baseline %s failed every run\n", baseline.c_str());
+    else if (!baseline.empty())
+        std::printf(
+            "  baseline %s, new outputs: %.1f ms; ratio to cp %.2f, this one %.2fx its time\n",
+            baseline.c_str(), freshBaseline.seconds * 1e3,
+            freshBaseline.seconds / freshCopy.seconds, freshAll.seconds / freshBaseline.seconds);
     std::printf("  replacing the outputs: z80recode-cli *.s %.1f ms, %s; cp %.1f ms; ratio %.2f\n",
                 all.seconds * 1e3, speed(mb, all.seconds).c_str(), copy.seconds * 1e3,
                 all.seconds / copy.seconds);
@@ -331,12 +352,13 @@ int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr,
                      "usage: cli_bench PATH-TO-z80recode-cli [--quick] [--trees] [--large] "
-                     "[--huge] [--small]\n");
+                     "[--huge] [--small] [--baseline OTHER-z80recode-cli]\n");
         return 2;
     }
     const std::string cli = fs::absolute(argv[1]).string();
     // The parts named, or all of them (--quick: all but the 1 GiB source).
     bool quick = false, treesPart = false, largePart = false, hugePart = false, smallPart = false;
+    std::string baseline;  // another z80recode-cli, timed beside this one on the small files
     for (int i = 2; i < argc; ++i) {
         const std::string option = argv[i];
         quick = quick || option == "--quick";
@@ -344,6 +366,7 @@ int main(int argc, char** argv) {
         largePart = largePart || option == "--large";
         hugePart = hugePart || option == "--huge";
         smallPart = smallPart || option == "--small";
+        if (option == "--baseline" && i + 1 < argc) baseline = fs::absolute(argv[++i]).string();
     }
     if (!(treesPart || largePart || hugePart || smallPart))
         treesPart = largePart = smallPart = hugePart = true;
@@ -357,7 +380,7 @@ int main(int argc, char** argv) {
     if (largePart || hugePart || smallPart) measureCopyRate();
     if (largePart) oneLargeFile(cli, dir);
     if (hugePart) oneHugeFile(cli, dir);
-    if (smallPart) manySmallFiles(cli, dir);
+    if (smallPart) manySmallFiles(cli, dir, baseline);
     fs::remove_all(dir);
     return 0;
 }

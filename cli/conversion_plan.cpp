@@ -19,26 +19,61 @@ std::string asComparedName(std::string name) {
     return name;
 }
 
-TextFilePlace placeOfTextFile(const std::string& file) {
+namespace {
+
+// placeOfTextFile, with the identity of the folders looked at so far by how they were named.
+TextFilePlace placeOfTextFile(const std::string& file,
+                              std::map<std::string, FileIdentity>& folders) {
     const std::string output = textFilePathFor(file);
     const std::size_t nameStart = nameStartOf(output);
-    const FileIdentity folder = identityOf(output.substr(0, nameStart) + ".");
+    const std::string folderPath = output.substr(0, nameStart) + ".";
+    auto known = folders.find(folderPath);
+    if (known == folders.end()) known = folders.emplace(folderPath, identityOf(folderPath)).first;
+    const FileIdentity& folder = known->second;
     if (!folder.known) return {false, 0, 0, output};
     return {true, folder.volume, folder.index, asComparedName(output.substr(nameStart))};
 }
 
-std::vector<std::string> withoutRepeats(const std::vector<std::string>& files) {
-    std::set<TextFilePlace> places;
+}  // namespace
+
+TextFilePlace placeOfTextFile(const std::string& file) {
+    std::map<std::string, FileIdentity> folders;
+    return placeOfTextFile(file, folders);
+}
+
+std::vector<std::string> withoutRepeats(const std::vector<std::string>& files,
+                                        std::vector<TextFilePlace>* places) {
+    std::map<std::string, FileIdentity> folders;
+    std::set<TextFilePlace> taken;
     std::vector<std::string> distinct;
-    for (const std::string& file : files)
-        if (places.insert(placeOfTextFile(file)).second) distinct.push_back(file);
+    for (const std::string& file : files) {
+        TextFilePlace place = placeOfTextFile(file, folders);
+        if (!taken.insert(place).second) continue;
+        distinct.push_back(file);
+        if (places != nullptr) places->push_back(std::move(place));
+    }
     return distinct;
 }
 
 std::vector<bool> outputsThatAreInputs(const std::vector<std::string>& files,
-                                       const std::vector<std::string>& outputs) {
+                                       const std::vector<std::string>& outputs,
+                                       std::vector<FileIdentity>* identitiesOut) {
     using Key = std::tuple<std::uint64_t, std::uint64_t>;
     const std::set<std::string> names(files.begin(), files.end());
+    std::vector<bool> clash(files.size(), false);
+    std::vector<FileIdentity> outputIdentities(files.size());
+    bool anyOutput = false;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (names.count(outputs[i]) != 0) {
+            clash[i] = true;
+            continue;
+        }
+        outputIdentities[i] = identityOf(outputs[i]);
+        anyOutput = anyOutput || outputIdentities[i].known;
+    }
+    // The FILEs themselves are looked at only where a FILE.txt is there that could be one
+    // of them: new outputs cost one look each.
+    if (!anyOutput && identitiesOut == nullptr) return clash;
     std::vector<FileIdentity> identities;
     std::set<Key> known;
     for (const std::string& file : files) {
@@ -46,21 +81,18 @@ std::vector<bool> outputsThatAreInputs(const std::vector<std::string>& files,
         if (identities.back().known)
             known.insert({identities.back().volume, identities.back().index});
     }
-    std::vector<bool> clash(files.size(), false);
     for (std::size_t i = 0; i < files.size(); ++i) {
-        const std::string& output = outputs[i];
-        if (names.count(output) != 0) {
-            clash[i] = true;
-            continue;
-        }
-        const FileIdentity id = identityOf(output);
-        clash[i] = id.known && id != identities[i] && known.count({id.volume, id.index}) != 0;
+        const FileIdentity& id = outputIdentities[i];
+        clash[i] = clash[i] ||
+                   (id.known && id != identities[i] && known.count({id.volume, id.index}) != 0);
     }
+    if (identitiesOut != nullptr) *identitiesOut = std::move(identities);
     return clash;
 }
 
-std::vector<Source> planConversions(const std::vector<Source>& sources,
-                                    const OutputFolder* outputFolder) {
+std::vector<PlannedSource> planConversions(const std::vector<Source>& sources,
+                                           const OutputFolder* outputFolder,
+                                           bool identitiesWanted) {
     auto outputOf = [&](const Source& source) {
         return outputFolder != nullptr ? outputFolder->textFilePathOf(source.relative)
                                        : textFilePathFor(source.path);
@@ -69,13 +101,16 @@ std::vector<Source> planConversions(const std::vector<Source>& sources,
     for (const Source& source : sources)
         if (!source.settled) paths.push_back(source.path);
     // The first of each, in order: the others are repeats.
-    const std::vector<std::string> distinct = withoutRepeats(paths);
-    std::vector<Source> tasks;
+    std::vector<TextFilePlace> places;
+    const std::vector<std::string> distinct = withoutRepeats(paths, &places);
+    std::vector<PlannedSource> tasks;
     std::map<std::string, std::string> firstForOutput;
     for (std::size_t i = 0, k = 0; i < sources.size(); ++i) {
-        Source task = sources[i];
+        PlannedSource planned{sources[i], {}, {}};
+        Source& task = planned.source;
         if (!task.settled) {
             if (k == distinct.size() || task.path != distinct[k]) continue;
+            planned.place = std::move(places[k]);
             ++k;
             if (outputFolder != nullptr) {
                 const auto [first, isNew] =
@@ -87,21 +122,24 @@ std::vector<Source> planConversions(const std::vector<Source>& sources,
                                                    shownPath(first->second) + "; not converted")};
             }
         }
-        tasks.push_back(std::move(task));
+        tasks.push_back(std::move(planned));
     }
     std::vector<std::string> files;
     std::vector<std::string> outputs;
-    std::vector<Source*> converted;
-    for (Source& task : tasks) {
-        if (task.settled) continue;
+    std::vector<PlannedSource*> converted;
+    for (PlannedSource& task : tasks) {
+        if (task.source.settled) continue;
         converted.push_back(&task);
-        files.push_back(task.path);
-        outputs.push_back(outputOf(task));
+        files.push_back(task.source.path);
+        outputs.push_back(outputOf(task.source));
     }
-    const std::vector<bool> clash = outputsThatAreInputs(files, outputs);
+    std::vector<FileIdentity> identities;
+    const std::vector<bool> clash =
+        outputsThatAreInputs(files, outputs, identitiesWanted ? &identities : nullptr);
     for (std::size_t k = 0; k < converted.size(); ++k) {
+        if (identitiesWanted) converted[k]->identity = identities[k];
         if (clash[k])
-            converted[k]->settled = Outcome{
+            converted[k]->source.settled = Outcome{
                 false, messageLine(files[k], shownPath(outputs[k]) +
                                                  " is also given as a FILE; not converted")};
     }
@@ -138,13 +176,15 @@ ConversionPlan::ConversionPlan(const Options& options, const OutputFolder* outpu
     for (const auto& [prefix, count] : prefixes) namesMayMeet_ = namesMayMeet_ || count > 1;
     namesMayMeet_ = outputFolder != nullptr &&
                     (namesMayMeet_ || (straightInFolder && options.files.size() > 1));
-    for (Source& source : planConversions(given, outputFolder)) {
-        if (!source.settled) {
-            givenNames_.insert(source.path);
-            const FileIdentity identity = identityOf(source.path);
+    // The identities of the FILEs given are wanted only to hold the sources of a walk to.
+    for (PlannedSource& planned : planConversions(given, outputFolder, !prefixes.empty())) {
+        if (!planned.source.settled) {
+            givenNames_.insert(planned.source.path);
+            const FileIdentity& identity = planned.identity;
             if (identity.known) givenIdentities_.insert({identity.volume, identity.index});
         }
-        given_.emplace(source.given, std::move(source));
+        const std::size_t index = planned.source.given;
+        given_.emplace(index, std::move(planned));
     }
 }
 
@@ -166,9 +206,9 @@ bool ConversionPlan::next(SourceWalk& walk, Source& source) {
 bool ConversionPlan::admitGiven(const SourceWalk& walk, Source& source) {
     const auto planned = given_.find(source.given);
     if (planned == given_.end()) return false;  // a repeat of another FILE given
-    source = planned->second;
+    source = planned->second.source;
     if (source.settled) return true;
-    const TextFilePlace place = placeOfTextFile(source.path);
+    const TextFilePlace& place = planned->second.place;
     FileError ignored;
     if (std::get<0>(place) && walk.entered({true, std::get<1>(place), std::get<2>(place)}) &&
         isRegularFile(source.path, ignored) &&

@@ -9,6 +9,7 @@
 
 #include "cli/output_folder.h"
 #include "cli/recursive_walk.h"
+#include "files/file_access.h"
 
 namespace z80::cli {
 
@@ -25,21 +26,35 @@ TextFilePlace placeOfTextFile(const std::string& file);
 // The FILEs in their order, each FILE.txt once: a FILE named again ('a a', 'a ./a', or
 // through a linked folder) is left out, since two conversions of it would race to save
 // the same FILE.txt. Hard links of other names are kept: each has a FILE.txt of its own.
-std::vector<std::string> withoutRepeats(const std::vector<std::string>& files);
+// places, when given, receives the place of each FILE kept (placeOfTextFile). A folder
+// named alike by many FILEs (the usual *.s) is looked at once.
+std::vector<std::string> withoutRepeats(const std::vector<std::string>& files,
+                                        std::vector<TextFilePlace>* places = nullptr);
 
 // The FILEs whose FILE.txt (outputs[i] of files[i]: beside it, or an output folder's) is
 // itself one of the FILEs given, by name or by identity (a hard link to the FILE itself
-// excepted: replacing FILE.txt leaves it whole).
+// excepted: replacing FILE.txt leaves it whole). identities, when given, receives the
+// identity of each FILE.
 std::vector<bool> outputsThatAreInputs(const std::vector<std::string>& files,
-                                       const std::vector<std::string>& outputs);
+                                       const std::vector<std::string>& outputs,
+                                       std::vector<FileIdentity>* identities = nullptr);
+
+// A source as planned, with what planning looked up of it (for one converted: where its
+// FILE.txt goes and, when asked for, its own identity), which later checks use rather
+// than look again.
+struct PlannedSource {
+    Source source;
+    TextFilePlace place;
+    FileIdentity identity;
+};
 
 // The sources as they are to be converted, each once and each FILE.txt once: a source
 // named again is left out (withoutRepeats); one whose FILE.txt in the output folder an
 // earlier source has already taken (the same name from another folder), or whose
 // FILE.txt is itself one of the sources converted, is settled as not converted, with why.
 // A FILE.txt left alone (a name ending in .txt) is no input. outputFolder may be null.
-std::vector<Source> planConversions(const std::vector<Source>& sources,
-                                    const OutputFolder* outputFolder);
+std::vector<PlannedSource> planConversions(const std::vector<Source>& sources,
+                                           const OutputFolder* outputFolder, bool identitiesWanted);
 
 // The same rules for sources that come one at a time from a walk, with no list of them
 // all: the FILEs given by themselves are planned together as above (there are as many
@@ -62,7 +77,7 @@ class ConversionPlan {
 
     const Options& options_;
     const OutputFolder* outputFolder_;
-    std::map<std::size_t, Source> given_;  // the FILEs given by themselves, planned
+    std::map<std::size_t, PlannedSource> given_;  // the FILEs given by themselves, planned
     std::set<std::string> givenNames_;
     std::set<std::tuple<std::uint64_t, std::uint64_t>> givenIdentities_;
     std::set<TextFilePlace> givenPlaces_;  // of those converted so far

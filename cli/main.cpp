@@ -1,6 +1,7 @@
 // z80recode-cli: the batch converter. Decodes each file and saves FILE.txt beside it, or
 // writes the decoded text to standard output.
 
+#include <algorithm>
 #include <new>
 #include <string>
 #include <thread>
@@ -40,8 +41,14 @@ int printOutput(const std::string& text) {
 }
 
 unsigned jobsFor(const Options& options) {
-    return jobsWithinFileLimit(
-        options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency()));
+    unsigned jobs =
+        options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
+    // Without -r the FILEs given are all there is to convert: no thread is started that
+    // would find none, and one FILE is converted on this thread.
+    if (!options.recursive)
+        jobs = static_cast<unsigned>(
+            std::clamp<std::size_t>(options.files.size(), 1, std::size_t{jobs}));
+    return jobsWithinFileLimit(jobs);
 }
 
 int convertAll(const Options& options) {

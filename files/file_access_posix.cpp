@@ -51,8 +51,9 @@ File File::openSourceForReading(const std::string& path, FileError& error) {
         error = notRegularFile(info, FileOperation::Open);
         return File();
     }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    // Blocking again. Of the flags F_SETFL sets, the open asked for O_NONBLOCK alone: no
+    // F_GETFL is needed to keep the others.
+    ::fcntl(fd, F_SETFL, 0);
     return file;
 }
 

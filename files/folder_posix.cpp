@@ -168,8 +168,9 @@ File Folder::openSource(const std::string& name, FileError& error) const {
         error = {FileErrorKind::NotRegularFile, 0, FileOperation::Open};
         return File();
     }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    // Blocking again. Of the flags F_SETFL sets, the open asked for O_NONBLOCK alone: no
+    // F_GETFL is needed to keep the others.
+    ::fcntl(fd, F_SETFL, 0);
     return file;
 }
 

@@ -63,7 +63,9 @@ StreamResult streamSourceFile(const StreamRequest& request) {
         result.status = SourceFileStatus::CannotOpen;
         return stream;
     }
-    if (request.opened) request.opened(file.size());
+    // Asked once: a small source costs little more than its system calls.
+    const std::int64_t sourceSize = file.size();
+    if (request.opened) request.opened(sourceSize);
     StreamedSave save(request.path, request.save, request.token, request.progress);
     bool sinkWants = static_cast<bool>(request.sink);
     LineEndFilter lineEnds(request.lineEnd == DecodedTextFile::LineEnd::Lf);
@@ -74,7 +76,7 @@ StreamResult streamSourceFile(const StreamRequest& request) {
             save.put(text.data(), text.size());
             return (sinkWants || save.wanted()) && !givenUp(request);
         };
-        if (!request.standardInput && !request.oneThread && worthDecodingInParallel(file.size())) {
+        if (!request.standardInput && !request.oneThread && worthDecodingInParallel(sourceSize)) {
             // The helpers decode ahead while this thread joins and writes: a thread of the
             // save's own would only add one more copy of the text on the way to the file.
             // Not where the join decodes alone, nor for a synced save, whose writing waits
