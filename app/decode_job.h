@@ -64,8 +64,8 @@ bool decodeInFlight();
 // value that stays the same tells of a read or a write that does not move.
 std::uint64_t decodeProgress();
 
-// True while the decode in flight waits for a write of its FILE.txt to return, and once only
-// the save's commit (the wait for the storage, the rename) is left.
+// True while the decode in flight waits for a call of its save to return (the new FILE.txt
+// made, a write), and once only the save's commit (the sync, the rename) is left.
 bool decodeWaitsForStorage();
 
 // The view's text of the decode in flight, once, as soon as the view is full while the rest

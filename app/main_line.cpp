@@ -22,8 +22,8 @@ using Clock = std::chrono::steady_clock;
 // A decode with a drop or a close request behind it is given up once it has not moved for
 // this long (a read may never end); one that moves is let finish, however long it takes.
 constexpr std::chrono::milliseconds kLongestStill{500};
-// A save that waits for the storage (a write that has not returned, the commit's sync) moves
-// no counted byte meanwhile: behind a busy disk, or on a loaded machine, that alone can take
+// A save that waits for the storage (its new file made, a write, the commit's sync) moves no
+// counted byte meanwhile: behind a busy disk, or on a loaded machine, that alone can take
 // longer than a stalled read is given, and giving it up there would lose the save.
 constexpr std::chrono::milliseconds kLongestStorageWait{5000};
 // How often a decode with something behind it is looked at.

@@ -25,15 +25,15 @@ namespace z80 {
 // bytes of the source read plus the bytes of text written to FILE.txt. One that stays the
 // same for a while belongs to a stream that has stalled (a share that stopped answering),
 // where a moving one is merely large.
-// A write counts once it returns, and a save's commit (the sync, the rename) moves no
-// counted byte: waitingForStorage() tells a stream that stands still there, as behind a
-// busy disk, from one stalled in a read.
+// A write counts once it returns, and the save's other calls (creating the new file; the
+// commit's sync and rename) move no counted byte: waitingForStorage() tells a stream that
+// stands still there, as behind a busy disk, from one stalled in a read.
 struct StreamProgress {
     std::atomic<std::uint64_t> bytesMoved{0};
-    std::atomic<int> storageCalls{0};  // writes of the save under way, or its commit
+    std::atomic<int> storageCalls{0};  // calls of the save under way, or its commit
     std::uint64_t moved() const { return bytesMoved.load(std::memory_order_relaxed); }
     void add(std::uint64_t bytes) { bytesMoved.fetch_add(bytes, std::memory_order_relaxed); }
-    // True while a write of the save is under way, and once only its commit is left.
+    // True while a call of the save is under way, and once only its commit is left.
     bool waitingForStorage() const { return storageCalls.load(std::memory_order_relaxed) > 0; }
 };
 

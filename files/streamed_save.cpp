@@ -1,6 +1,26 @@
 #include "files/streamed_save.h"
 
 namespace z80 {
+namespace {
+
+// A call of the save's into the file system (creating the new file, a write), counted while
+// it is under way: it may wait for a busy disk (source_stream.h).
+class StorageCall {
+  public:
+    explicit StorageCall(StreamProgress* progress) : progress_(progress) {
+        if (progress_ != nullptr) ++progress_->storageCalls;
+    }
+    ~StorageCall() {
+        if (progress_ != nullptr) --progress_->storageCalls;
+    }
+    StorageCall(const StorageCall&) = delete;
+    StorageCall& operator=(const StorageCall&) = delete;
+
+  private:
+    StreamProgress* progress_;
+};
+
+}  // namespace
 
 StreamedSave::StreamedSave(const std::string& sourcePath, const StreamSave& how, GiveUpToken* token,
                            StreamProgress* progress)
@@ -10,17 +30,15 @@ StreamedSave::StreamedSave(const std::string& sourcePath, const StreamSave& how,
       progress_(progress),
       wanted_(how.wanted),
       writer_([this](const char* data, std::size_t size, FileError& error) {
-          if (progress_ != nullptr) ++progress_->storageCalls;
-          const bool written = output_.write(data, size, error);
-          if (progress_ != nullptr) {
-              if (written) progress_->add(size);
-              --progress_->storageCalls;
-          }
-          return written;
+          const StorageCall call(progress_);
+          if (!output_.write(data, size, error)) return false;
+          if (progress_ != nullptr) progress_->add(size);
+          return true;
       }) {}
 
 bool StreamedSave::begin() {
     begun_ = true;
+    const StorageCall call(progress_);
     output_ = how_.begin ? how_.begin(error_, token_)
                          : DecodedTextFile::begin(sourcePath_, how_.durability, error_, token_);
     return output_.isOpen();

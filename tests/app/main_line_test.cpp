@@ -146,13 +146,13 @@ Step dropAndStall(std::vector<std::string> names) {
     return {Step::DropAndStart, 0, std::move(names), {}};
 }
 // A drop, the loop's turn for it, and its save stalling in its wait for the storage (the
-// fault seam of files/), at its commit's sync or its first write: its decode is not waited
-// for.
-Step dropAndStallItsSync(std::vector<std::string> names) {
-    return {Step::DropAndStallItsSave, 0, std::move(names), {}, {}, FileStep::Sync};
+// fault seam of files/) at the first taking of a step (the new file made, a write, the
+// commit's sync): its decode is not waited for.
+Step dropAndStallItsSave(FileStep step, std::vector<std::string> names) {
+    return {Step::DropAndStallItsSave, 0, std::move(names), {}, {}, step};
 }
-Step dropAndStallItsWrite(std::vector<std::string> names) {
-    return {Step::DropAndStallItsSave, 0, std::move(names), {}, {}, FileStep::Write};
+Step dropAndStallItsSync(std::vector<std::string> names) {
+    return dropAndStallItsSave(FileStep::Sync, std::move(names));
 }
 // The stalled wait for the storage goes on, and every decode's thread ends.
 Step releaseSync() {
@@ -304,7 +304,12 @@ const MainLineCase kCases[] = {
      kOtherText,
      {{"GAME.S.txt", asSaved(kGameText)}, {"OTHER.S.txt", asSaved(kOtherText)}}},
     {"ADropBehindAWriteWaitingForTheStorageLetsItLand",
-     {click(kSave), dropAndStallItsWrite({"GAME.S"}), drop({"OTHER.S"}),
+     {click(kSave), dropAndStallItsSave(FileStep::Write, {"GAME.S"}), drop({"OTHER.S"}),
+      runLoopFor(std::chrono::milliseconds(1500)), releaseSync(), requestClose(), runLoop()},
+     kOtherText,
+     {{"GAME.S.txt", asSaved(kGameText)}, {"OTHER.S.txt", asSaved(kOtherText)}}},
+    {"ADropBehindACreateWaitingForTheStorageLetsItLand",
+     {click(kSave), dropAndStallItsSave(FileStep::Create, {"GAME.S"}), drop({"OTHER.S"}),
       runLoopFor(std::chrono::milliseconds(1500)), releaseSync(), requestClose(), runLoop()},
      kOtherText,
      {{"GAME.S.txt", asSaved(kGameText)}, {"OTHER.S.txt", asSaved(kOtherText)}}},
