@@ -28,8 +28,10 @@ namespace z80 {
 namespace {
 
 // Chunks with more special bytes than this are decoded through the planes; the walk
-// wins below it (decode_bench: the dense and sparse sources, with and without -n).
-constexpr int kMostWalked = 8;
+// wins below it (decode_bench: the dense and sparse sources, with and without -n). A
+// block whose samples average kMostSampled or fewer goes to the AVX2 kernel whole.
+constexpr int kMostWalked = 5;
+constexpr int kMostSampled = 8;
 
 struct Bytes64 {
     alignas(64) std::uint8_t at[64];
@@ -281,7 +283,7 @@ char* decodeRecordsAvx512(const PackedTextTables& tables, RecordState& state,
     // (sparse).
     ahead = {nullptr, bytes + count, {0, 0}, false};
     constexpr std::size_t kSampled = 128 + 64;
-    if (count >= kSampled && specialsIn(bytes) + specialsIn(bytes + count / 2) <= 2 * kMostWalked)
+    if (count >= kSampled && specialsIn(bytes) + specialsIn(bytes + count / 2) <= 2 * kMostSampled)
         return decodeRecordsAvx2(tables, state, bytes, count, out);
     return decodeRecordsVector<Avx512>(tables, state, bytes, count, out);
 }
