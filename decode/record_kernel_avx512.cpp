@@ -28,8 +28,10 @@ namespace z80 {
 namespace {
 
 // Chunks with more special bytes than this are decoded through the planes; the walk
-// wins below it (decode_bench: the dense and sparse sources, with and without -n).
-constexpr int kMostWalked = 8;
+// wins below it (decode_bench: the dense and sparse sources, with and without -n). A
+// block whose samples average kMostSampled or fewer goes to the AVX2 kernel whole.
+constexpr int kMostWalked = 5;
+constexpr int kMostSampled = 8;
 
 struct Bytes64 {
     alignas(64) std::uint8_t at[64];
@@ -122,6 +124,17 @@ constexpr Bytes64 kQuadSlotOrder = slotOrder(4);
     return out + countBits(chars);
 }
 
+// The next chunk, classified while this one is decoded: whether its texts need eight-byte
+// slots is then known before its turn, and a wrong guess of the branch that chooses costs
+// little. Set where a chunk of planes knows where the next one begins; end: the block's.
+struct Lookahead {
+    const std::uint8_t* p;
+    const std::uint8_t* end;
+    ChunkMasks masks;
+    bool wide;
+};
+thread_local Lookahead ahead;
+
 // Walked chunks take the AVX2 kernel's steps; Avx512 adds the planes.
 struct Avx512 : Avx2Steps {
     // As walkChunk returns, by the planes. terminators: the chunk's terminators;
@@ -153,13 +166,28 @@ struct Avx512 : Avx2Steps {
         c.lines += countBits(lineStarts);
         // Most texts have four characters or fewer: where all of the chunk's do, slots of
         // four bytes hold them, half as many vectors to look up, transpose and compress.
-        const __m512i fifth =
-            lookUpPlane(c.tables.tokenPlanes[4], v, _mm512_movepi8_mask(v), written);
-        if (_mm512_test_epi8_mask(fifth, fifth) == 0)
+        const bool narrow = ahead.p == p ? !ahead.wide : !needsWideSlots(c, v, written);
+        if (const std::uint8_t* next = p + advance; advance != 0 && ahead.end - next >= 128) {
+            const __m512i nextV = load64(next);
+            const ChunkMasks masks = classify64(nextV);
+            // More bytes than will be written (those past an end marker): the guess may
+            // only err towards wide slots.
+            ahead = {next, ahead.end, masks,
+                     needsWideSlots(c, nextV, ~lineNumberBytes(masks.zeros))};
+        }
+        if (narrow)
             putBySlots<4>(c, p, v, lineStarts, written, out);
         else
             putBySlots<8>(c, p, v, lineStarts, written, out);
         return advance;
+    }
+
+    // Whether a text of the written bytes of the chunk v has more than four characters.
+    [[gnu::always_inline]] static bool needsWideSlots(const ChunkContext& c, __m512i v,
+                                                      std::uint64_t written) {
+        const __m512i fifth =
+            lookUpPlane(c.tables.tokenPlanes[4], v, _mm512_movepi8_mask(v), written);
+        return _mm512_test_epi8_mask(fifth, fifth) != 0;
     }
 
     // The texts of the written bytes of the chunk v at p, through slots of kSlot bytes:
@@ -230,7 +258,7 @@ struct Avx512 : Avx2Steps {
     [[gnu::always_inline]] static std::size_t decodeChunk(ChunkContext& c, const std::uint8_t* p,
                                                           char*& out) {
         const __m512i v = load64(p);
-        const ChunkMasks masks = classify64(v);
+        const ChunkMasks masks = ahead.p == p ? ahead.masks : classify64(v);
         const std::uint64_t numberBytes = lineNumberBytes(masks.zeros);
         const std::uint64_t specials = masks.specials & ~numberBytes;
         if (countBits(specials) <= kMostWalked) return walkChunk<Avx512>(c, p, specials, out);
@@ -253,8 +281,9 @@ char* decodeRecordsAvx512(const PackedTextTables& tables, RecordState& state,
     // above); the samples are taken with 256-bit steps, for the same reason. Either way
     // gives the same text. decode_bench's sources sample at 14 to 60 (dense) and 4 to 11
     // (sparse).
+    ahead = {nullptr, bytes + count, {0, 0}, false};
     constexpr std::size_t kSampled = 128 + 64;
-    if (count >= kSampled && specialsIn(bytes) + specialsIn(bytes + count / 2) <= 2 * kMostWalked)
+    if (count >= kSampled && specialsIn(bytes) + specialsIn(bytes + count / 2) <= 2 * kMostSampled)
         return decodeRecordsAvx2(tables, state, bytes, count, out);
     return decodeRecordsVector<Avx512>(tables, state, bytes, count, out);
 }

@@ -84,7 +84,8 @@ TEST_P(RecordKernelTest, BlocksOfEverySize) {
 // Dense records whose texts all have four characters or fewer, each starting at every
 // place of a 64-byte chunk in turn, so that line numbers of every length (also those
 // with zero bytes) lie across every boundary inside it; and the same with one text of five
-// or seven characters among them, which every chunk meets somewhere.
+// or seven characters among them, which every chunk meets somewhere. Bytes of long texts
+// after the end marker, which a kernel may classify ahead, must change nothing.
 TEST_P(RecordKernelTest, DenseShortTextsAtEveryPlace) {
     constexpr unsigned char kShort[] = {0x80, 0x81, 0x83, 0xA9, 0xE4, 0x01, 0x0F, 0x0A, 'x', 0xFF};
     constexpr unsigned char kNumbers[][2] = {{0x00, 0x80}, {0x00, 0x00}, {0x39, 0x30},
@@ -106,6 +107,7 @@ TEST_P(RecordKernelTest, DenseShortTextsAtEveryPlace) {
             }
             source += test::bytesOf("\x00\xFF\xFF");
             expectSameAsScalar(source, {});
+            expectSameAsScalar(source + std::string(200, static_cast<char>(0xC9)), {});
         }
     }
 }
