@@ -137,10 +137,14 @@ check "-rv run again: in name order, what is skipped noted" same "$rc:$(messages
 as_user=()
 [ "$(id -u)" != 0 ] || ! command -v setpriv > /dev/null ||
   as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+[ "${#as_user[@]}" = 0 ] || chmod a+rx "$work"
 if [ "$on_wine" = 1 ] || { [ "$(id -u)" = 0 ] && [ "${#as_user[@]}" = 0 ]; }; then
   echo "skipped: an unreadable folder needs a user that mode bits stop, and Unix modes"
+elif [ "${#as_user[@]}" != 0 ] && ! why=$(cd "$work" && "${as_user[@]}" "${cli[@]}" --version 2>&1 > /dev/null); then
+  # A build in a folder that nobody may enter (root's home): an emulator and the libraries
+  # it loads from the build are out of that user's reach.
+  echo "skipped: an unreadable folder needs the converter to run as nobody: ${why:-it does not}"
 else
-  [ "${#as_user[@]}" = 0 ] || chmod a+rx "$work"
   while IFS='|' read -r mode what; do
     make_tree && chmod -R a+rwX TREE && chmod "$mode" TREE/src/a
     (cd TREE && exec "${as_user[@]}" "${cli[@]}" -r src) > out 2> err; rc=$?
