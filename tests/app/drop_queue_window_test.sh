@@ -16,6 +16,14 @@
 set -u
 drag_sources=$1 cli=$2 clipboard_text=$3; shift 3
 source "$(dirname "$0")/../support/test_lib.sh"
+# A decode with a drop behind it that has not moved for half a second, outside a wait for
+# the disk, is given up. Under an emulator, beside the other emulated tests, a program runs
+# some ten times slower, and a tiny source's decode can stand still that long between two
+# steps, so the times this test is built on do not hold there.
+if [ ${#emulator[@]} -gt 0 ]; then
+  echo "skipped under an emulator: the window's half-second rule is a real machine's time"
+  exit 77
+fi
 pick_drag_source "$drag_sources"
 pause=${DROP_PAUSE:-0.15}
 # Whether the drag source prints the target's answers.
