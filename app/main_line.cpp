@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <optional>
 #include <utility>
@@ -41,6 +42,7 @@ struct Queue {
     bool checkQueued = false;    // a ProgressCheck is on its way
     std::uint64_t progress = 0;  // of the decode in flight, when last seen changed
     Clock::time_point progressSeen;
+    std::string path;  // of the decode in flight
 };
 Queue queue;
 
@@ -52,6 +54,7 @@ void wakeForDecodeDone() {
 // something waits behind.
 void startWaitingDecodes() {
     while (!decodeInFlight() && !queue.waiting.empty() && !queue.waiting.front().close) {
+        queue.path = queue.waiting.front().request.path;
         startDecode(std::move(queue.waiting.front().request), wakeForDecodeDone);
         queue.waiting.pop_front();
         queue.progress = decodeProgress();
@@ -90,6 +93,18 @@ void checkDecodeInFlight() {
             queue.progressSeen = now;
         } else if (now - queue.progressSeen >=
                    (decodeWaitsForStorage() ? kLongestStorageWait : kLongestStill)) {
+            // The window says nothing of a drop given up; whoever started it from a terminal
+            // learns why its FILE.txt never came.
+            std::fprintf(
+                stderr,
+                "z80recode: %s given up for the drop behind it: nothing read or written "
+                "for %lld ms (%llu bytes so far, %s)\n",
+                queue.path.c_str(),
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(now - queue.progressSeen)
+                        .count()),
+                static_cast<unsigned long long>(progress),
+                decodeWaitsForStorage() ? "waiting for the disk" : "not in a save's call");
             giveUpDecode();
         }
     }

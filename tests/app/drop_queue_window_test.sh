@@ -153,4 +153,5 @@ check "twenty drops: saved in the order of the drops" saved_in_order "${sources[
 check "twenty drops: still running" kill -0 "$app_pid"
 check_close_request "$wid" "$app_pid"
 
+[ "$failures" -eq 0 ] || cat "$work/app.err" >&2  # a drop given up says so there
 finish "drops while busy"
