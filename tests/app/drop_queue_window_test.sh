@@ -16,12 +16,11 @@
 set -u
 drag_sources=$1 cli=$2 clipboard_text=$3; shift 3
 source "$(dirname "$0")/../support/test_lib.sh"
-# A decode with a drop behind it that has not moved for half a second, outside a wait for
-# the disk, is given up. Under an emulator, beside the other emulated tests, a program runs
-# some ten times slower, and a tiny source's decode can stand still that long between two
-# steps, so the times this test is built on do not hold there.
+# Under an emulator, beside the other emulated tests, the program answers a drop seconds
+# late; with each drag waiting for the answer before it, that passed 3 runs in 3, too few
+# yet to count on, so the test runs on real machines only for now.
 if [ ${#emulator[@]} -gt 0 ]; then
-  echo "skipped under an emulator: the window's half-second rule is a real machine's time"
+  echo "skipped under an emulator: too few runs there yet with drags that wait for their answers"
   exit 77
 fi
 pick_drag_source "$drag_sources"
@@ -37,8 +36,8 @@ grep -aq -- '--while' "$drag_source" && stay=(--while)
 start_desktop --window-manager
 
 # drag_each TARGET_X TARGET_Y NAME FILE...: a drag source for each file, all on screen at
-# once in columns left of the window, then each dragged onto the target in turn with no
-# wait between the drags; prints the answers, one a line, in the order of the drops, and
+# once in columns left of the window, then each dragged onto the target in turn once the
+# drop before it was answered; prints the answers, one a line, in the order of the drops, and
 # how long the drops took in all to standard error. The drag sources stay until the
 # program has ended, where they can.
 drag_each() {
@@ -63,6 +62,10 @@ drag_each() {
     over "$tx" "$ty" "$work/$name$i.out"
     over $((tx + 4)) $((ty + 3)) "$work/$name$i.out"
     xdotool mouseup 1
+    # The next drag takes the drag selection over: a window that fetched this drop's list
+    # only then would be given the next one's. So each waits for the answer to the drop
+    # before it, as a user's drags do; the decodes and saves are still busy meanwhile.
+    waitfor 60 grep -qxE 'copy|move|link|none' "$work/$name$i.out"
   done
   echo "  $n drops in $((($(date +%s%N) - started) / 1000000)) ms" >&2
   for ((i = 0; i < n; i++)); do
