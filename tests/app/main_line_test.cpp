@@ -125,13 +125,13 @@ struct Step {
         Type,
         Close,
         RunLoop,
-        RunLoopFor
+        WatchStall
     } kind;
     int box = 0;
     // In the folder of dropped files; "BAD.S" as made above, STALLED.S on its share.
     std::vector<std::string> names;
     std::string letters;
-    std::chrono::milliseconds duration{};
+    int checks = 0;                         // of WatchStall
     FileStep stalledStep = FileStep::Sync;  // of DropAndStallItsSave
 };
 Step click(int box) {
@@ -172,9 +172,11 @@ Step requestClose() {
 Step runLoop() {
     return {Step::RunLoop, 0, {}, {}};
 }
-// The event loop's turns for this long: how long a stall lasts, as the loop watches it.
-Step runLoopFor(std::chrono::milliseconds duration) {
-    return {Step::RunLoopFor, 0, {}, {}, duration};
+// The event loop's turns until it has looked at the decode in flight this many times (at
+// least 100 ms apart, however busy the machine): how long a stall lasts, as the loop
+// watches it. Ends early once nothing is left to watch.
+Step watchStall(int checks) {
+    return {Step::WatchStall, 0, {}, {}, checks};
 }
 
 struct MainLineCase {
@@ -299,18 +301,18 @@ const MainLineCase kCases[] = {
     // A save waiting for the storage (a busy disk) is given longer than a read: one whose
     // write or sync ends within seconds lands, then the drop behind it.
     {"ADropBehindASyncWaitingForTheStorageLetsItLand",
-     {click(kSave), dropAndStallItsSync({"GAME.S"}), drop({"OTHER.S"}),
-      runLoopFor(std::chrono::milliseconds(1500)), releaseSync(), requestClose(), runLoop()},
+     {click(kSave), dropAndStallItsSync({"GAME.S"}), drop({"OTHER.S"}), watchStall(10),
+      releaseSync(), requestClose(), runLoop()},
      kOtherText,
      {{"GAME.S.txt", asSaved(kGameText)}, {"OTHER.S.txt", asSaved(kOtherText)}}},
     {"ADropBehindAWriteWaitingForTheStorageLetsItLand",
      {click(kSave), dropAndStallItsSave(FileStep::Write, {"GAME.S"}), drop({"OTHER.S"}),
-      runLoopFor(std::chrono::milliseconds(1500)), releaseSync(), requestClose(), runLoop()},
+      watchStall(10), releaseSync(), requestClose(), runLoop()},
      kOtherText,
      {{"GAME.S.txt", asSaved(kGameText)}, {"OTHER.S.txt", asSaved(kOtherText)}}},
     {"ADropBehindACreateWaitingForTheStorageLetsItLand",
      {click(kSave), dropAndStallItsSave(FileStep::Create, {"GAME.S"}), drop({"OTHER.S"}),
-      runLoopFor(std::chrono::milliseconds(1500)), releaseSync(), requestClose(), runLoop()},
+      watchStall(10), releaseSync(), requestClose(), runLoop()},
      kOtherText,
      {{"GAME.S.txt", asSaved(kGameText)}, {"OTHER.S.txt", asSaved(kOtherText)}}},
 
@@ -459,17 +461,14 @@ TEST_P(MainLine, ShowsAndSaves) {
                 EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
                 break;
             }
-            case Step::RunLoopFor: {
-                // The loop waits for a message only while a check is sure to come.
-                const auto end = std::chrono::steady_clock::now() + step.duration;
-                while (std::chrono::steady_clock::now() < end) {
-                    if (hasQueuedEvent() || dropsPending())
-                        ASSERT_TRUE(handleEvent(awaitEvent()));
-                    else
-                        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            case Step::WatchStall:
+                // While a drop waits behind the decode, a check is sure to come.
+                for (int seen = 0; seen < step.checks && dropsPending();) {
+                    const EventKind kind = awaitEvent();
+                    if (kind == EventKind::ProgressCheck) ++seen;
+                    ASSERT_TRUE(handleEvent(kind));
                 }
                 break;
-            }
         }
     }
     // What the window still has for the loop (a decode's wake, a progress check) shows
