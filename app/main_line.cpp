@@ -91,8 +91,8 @@ void checkDecodeInFlight() {
         if (const std::uint64_t progress = decodeProgress(); progress != queue.progress) {
             queue.progress = progress;
             queue.progressSeen = now;
-        } else if (now - queue.progressSeen >=
-                   (decodeWaitsForStorage() ? kLongestStorageWait : kLongestStill)) {
+        } else if (const bool storage = decodeWaitsForStorage();
+                   now - queue.progressSeen >= (storage ? kLongestStorageWait : kLongestStill)) {
             // The window says nothing of a drop given up; whoever started it from a terminal
             // learns why its FILE.txt never came.
             std::fprintf(
@@ -104,7 +104,7 @@ void checkDecodeInFlight() {
                     std::chrono::duration_cast<std::chrono::milliseconds>(now - queue.progressSeen)
                         .count()),
                 static_cast<unsigned long long>(progress),
-                decodeWaitsForStorage() ? "waiting for the disk" : "not in a save's call");
+                storage ? "waiting for the disk" : "not in a save's call");
             giveUpDecode();
         }
     }
