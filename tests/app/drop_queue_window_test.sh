@@ -16,13 +16,6 @@
 set -u
 drag_sources=$1 cli=$2 clipboard_text=$3; shift 3
 source "$(dirname "$0")/../support/test_lib.sh"
-# Under an emulator, beside the other emulated tests, the program answers a drop seconds
-# late; with each drag waiting for the answer before it, that passed 3 runs in 3, too few
-# yet to count on, so the test runs on real machines only for now.
-if [ ${#emulator[@]} -gt 0 ]; then
-  echo "skipped under an emulator: too few runs there yet with drags that wait for their answers"
-  exit 77
-fi
 pick_drag_source "$drag_sources"
 pause=${DROP_PAUSE:-0.15}
 # Whether the drag source prints the target's answers.
