@@ -12,6 +12,8 @@
 # out what the view shows (a Wine program's clipboard reaches X only slowly). Over the
 # window each drag goes on once the window has answered where the pointer is, when the drag
 # source says so ("status" lines); else after DROP_PAUSE seconds (slower targets need more).
+# DROP_FETCHED_AFTER=1 for a window that fetches a drop's list after the drop (Qt's; a Wine
+# program has fetched it during the drag): each drag then waits for that fetch.
 # Exits with 77 (skipped) when no DRAG_SOURCE exists.
 set -u
 drag_sources=$1 cli=$2 clipboard_text=$3; shift 3
@@ -34,7 +36,7 @@ start_desktop --window-manager
 # how long the drops took in all to standard error. The drag sources stay until the
 # program has ended, where they can.
 drag_each() {
-  local tx=$1 ty=$2 name=$3 i=0 n sx sy file started spids=(); shift 3
+  local tx=$1 ty=$2 name=$3 i=0 n sx sy file started fetches spids=(); shift 3
   for file in "$@"; do
     "${emulator[@]}" "$drag_source" --at $((10 + (i / 10) * 130)),$((10 + (i % 10) * 72)) \
       --size 120x60 --timeout 120 ${stay[@]+"${stay[@]}" "$app_pid"} --files "$file" \
@@ -54,11 +56,17 @@ drag_each() {
     xdotool mousemove $((sx + 70)) $((sy + 40)) sleep 0.02
     over "$tx" "$ty" "$work/$name$i.out"
     over $((tx + 4)) $((ty + 3)) "$work/$name$i.out"
+    fetches=$(fetched "$work/$name$i.out")
     xdotool mouseup 1
     # The next drag takes the drag selection over: a window that fetched this drop's list
     # only then would be given the next one's. So each waits for the answer to the drop
-    # before it, as a user's drags do; the decodes and saves are still busy meanwhile.
+    # and, where the drop was taken and the window fetches its list only then, for that
+    # fetch (it looks at the list during the drag too), as a user's drags do; the decodes
+    # and saves are still busy meanwhile.
     waitfor 60 grep -qxE 'copy|move|link|none' "$work/$name$i.out"
+    [ "${DROP_FETCHED_AFTER:-}" != 1 ] || grep -qx none "$work/$name$i.out" ||
+      waitfor 60 fetched_since "$work/$name$i.out" "$fetches" ||
+      echo "  drop $i: its list not fetched after the drop within 60 s" >&2
   done
   echo "  $n drops in $((($(date +%s%N) - started) / 1000000)) ms" >&2
   for ((i = 0; i < n; i++)); do
@@ -67,10 +75,12 @@ drag_each() {
     else
       waitfor 30 gone "${spids[i]}" || kill "${spids[i]}"
     fi
-    tail -n1 "$work/$name$i.out"
+    dropped_as "$work/$name$i.out"
   done
 }
 
+fetched() { grep -cx fetched "$1"; }
+fetched_since() { [ "$(fetched "$1")" -gt "$2" ]; }  # fetched_since SOURCE_OUTPUT COUNT
 # over X Y SOURCE_OUTPUT: the dragged pointer to X Y, until the target has answered there.
 answers() { grep -c '^status' "$1"; }
 answered_since() { [ "$(answers "$1")" -gt "$2" ]; }  # answered_since SOURCE_OUTPUT COUNT
@@ -149,5 +159,8 @@ check "twenty drops: saved in the order of the drops" saved_in_order "${sources[
 check "twenty drops: still running" kill -0 "$app_pid"
 check_close_request "$wid" "$app_pid"
 
-[ "$failures" -eq 0 ] || cat "$work/app.err" >&2  # a drop given up says so there
+if [ "$failures" -gt 0 ]; then
+  cat "$work/app.err" >&2  # a drop given up says so there
+  for out in "$work"/three*.out "$work"/twenty*.out; do echo "$(basename "$out"): $(tr '\n' ' ' < "$out")"; done >&2
+fi
 finish "drops while busy"

@@ -109,8 +109,10 @@ drag() {
   # The source serves the data until the target has fetched it, 5 s at most.
   waitfor 60 gone "$spid" || { echo "drag source still running after its drop" >&2; kill "$spid"; }
   wait "$spid" 2>/dev/null
-  tail -n1 "$work/drag.out"
+  dropped_as "$work/drag.out"
 }
+# The action a drag source printed for its drop (its other lines come before and after it).
+dropped_as() { grep -xE 'copy|move|link|none|timeout' "$1" | tail -n1; }
 # Starts the source and presses the mouse on it; sets drag_pid once it drags, or else, with
 # status 1, drag_why (the source ended, and the press let go).
 drag_pid='' drag_why=''

@@ -9,8 +9,10 @@
 // Once its window is on screen it prints "ready X Y W H" (the window's place on screen),
 // and "dragging" when the press has started the drag; during the drag, "status N" each time a
 // drop target has answered where the pointer is (XdndStatus, the Nth), so that a test drops only
-// once the target has answered. When the drag ends it prints the action the
-// drop target answered: copy, move, link or none, and exits with 0. It exits with 3 when no drag
+// once the target has answered. When the drag ends it prints the action the drop target
+// answered: copy, move, link or none, and exits with 0. Each time the target fetches the
+// dragged data it prints "fetched": the answer comes before the fetch, and the next drag takes
+// the drag selection over, so a test drags again only after it. It exits with 3 when no drag
 // came within the timeout (default 60 s), and with 2 for a usage error. The window bypasses the
 // window manager, so it appears exactly where asked and takes no focus. After a drop it stays until
 // the target has fetched the dropped data (5 s at most): an XDND target fetches it after the drop.
@@ -139,6 +141,8 @@ class DragData : public QMimeData {
   protected:
     QVariant retrieveData(const QString& format, QMetaType type) const override {
         fetched = true;
+        std::puts("fetched");
+        std::fflush(stdout);
         return QMimeData::retrieveData(format, type);
     }
 };
