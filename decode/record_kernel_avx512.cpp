@@ -219,15 +219,23 @@ struct Avx512 : Avx2Steps {
             // next to it in memory. They are put in place by vector, and looked up first,
             // so that the loads from memory just written wait while the planes are worked
             // out.
-            alignas(64) std::uint8_t numbers[64 * kSlot + 8];
+            alignas(64) std::uint8_t numbers[kSlot * 65 + 8];
             constexpr PackedText kCharacters = ~(PackedText{0xFF} << kPackedLengthShift);
-            for (std::uint64_t left = lineStarts; left != 0; left &= left - 1) {
-                const auto at = static_cast<unsigned>(__builtin_ctzll(left));
+            const auto putNumber = [&](std::uint64_t left) {
+                const std::uint64_t at = _tzcnt_u64(left);
                 std::uint16_t number;  // the two bytes as they stand: x86-64 is little-endian
                 std::memcpy(&number, p + at + 1, 2);
                 const PackedText text = c.tables.lineNumbers[number] & kCharacters;
-                std::memcpy(numbers + kSlot * (at + 1), &text, 8);
-            }
+                std::memcpy(numbers + kSlot * at + kSlot, &text, 8);
+            };
+            // The first eight without a branch: the count of lines changes too much from
+            // chunk to chunk for the end of a loop to be predicted. Those past the last
+            // line (tzcnt gives 64 for none left) read the two bytes after the chunk,
+            // which it has behind it, and write past the slots that are read.
+            std::uint64_t left = lineStarts;
+#pragma GCC unroll 8
+            for (unsigned i = 0; i < 8; ++i, left &= left - 1) putNumber(left);
+            for (; left != 0; left &= left - 1) putNumber(left);
             const std::uint64_t numberSlots =
                 kSlot == 4 ? lineStarts << 1 | lineStarts << 2 : lineStarts << 1;
 #pragma GCC unroll 8
