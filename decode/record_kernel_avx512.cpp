@@ -5,15 +5,17 @@
 //
 // A chunk with many special bytes (a dense listing) is decoded with no branch per byte:
 // the packed text of each of its 64 bytes is looked up as eight character planes (plane
-// k: byte k of every byte's packed text, two two-table byte permutes each), the planes
-// are transposed into eight-byte slots, one text a slot, and each vector of eight slots
-// is compressed in a register to its texts' characters and stored whole. Where all the
-// chunk's texts have four characters or fewer (most chunks), four planes and four-byte
-// slots do, half the work. A chunk with few special bytes is walked as the other vector
-// kernels walk it: copying its runs costs less there. A block whose samples have few
-// (long plain lines) is handed to the AVX2 kernel whole: with no 512-bit instruction in
-// it, the core keeps the clock that such instructions lower on some processors, and the
-// AVX2 kernel's 256-bit compares spread over more ports than 512-bit ones into masks.
+// k: byte k of every byte's packed text; a two-table byte permute for the tokens, and a
+// one-table one for the bytes below 40 where they need it), the planes are transposed
+// into eight-byte slots, one text a slot, and each vector of eight slots is compressed in
+// a register to its texts' characters and stored whole. Where all the chunk's texts have
+// four characters or fewer and none but the tab is a control code's (most chunks), four
+// planes and four-byte slots do, half the work. A chunk with few special bytes is walked
+// as the other vector kernels walk it: copying its runs costs less there. A block whose
+// samples have few (long plain lines) is handed to the AVX2 kernel whole: with no 512-bit
+// instruction in it, the core keeps the clock that such instructions lower on some
+// processors, and the AVX2 kernel's 256-bit compares spread over more ports than 512-bit
+// ones into masks.
 
 // GCC 12 warns of the undefined vector its own headers start some permutes from.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -64,15 +66,12 @@ constexpr Bytes64 kQuadSlotOrder = slotOrder(4);
     return static_cast<unsigned>(__builtin_popcountll(bits));
 }
 
-// Byte k of the packed texts of bytes (the chunk's, in slot order); high: their top bits;
-// written: the bytes whose texts are written, the others 0.
-[[gnu::always_inline]] inline __m512i lookUpPlane(const std::uint8_t (&plane)[256], __m512i bytes,
-                                                  __mmask64 high, __mmask64 written) {
-    const __m512i low =
-        _mm512_maskz_permutex2var_epi8(written & ~high, load64(plane), bytes, load64(plane + 64));
-    const __m512i upper = _mm512_maskz_permutex2var_epi8(written & high, load64(plane + 128), bytes,
-                                                         load64(plane + 192));
-    return _mm512_or_si512(low, upper);
+// Byte k of the packed texts of the tokens among bytes (the chunk's, in slot order, and
+// those of E6 to FF with them), the others 0. A two-table permute costs this processor two
+// one-table ones: the bytes below 80 are looked up apart, and only where they need it.
+[[gnu::always_inline]] inline __m512i lookUpTokens(const std::uint8_t (&plane)[256], __m512i bytes,
+                                                   __mmask64 tokens) {
+    return _mm512_maskz_permutex2var_epi8(tokens, load64(plane + 128), bytes, load64(plane + 192));
 }
 
 // Eight planes into eight vectors of eight slots: 8 x 64 bytes transposed in three rounds
@@ -137,10 +136,12 @@ thread_local Lookahead ahead;
 
 // Walked chunks take the AVX2 kernel's steps; Avx512 adds the planes.
 struct Avx512 : Avx2Steps {
-    // As walkChunk returns, by the planes. terminators: the chunk's terminators;
-    // numberBytes: the bytes of the line numbers after them.
+    // As walkChunk returns, by the planes. specials: as walkChunk takes them;
+    // terminators: the chunk's terminators; numberBytes: the bytes of the line numbers
+    // after them.
     [[gnu::always_inline]] static std::size_t decodeByPlanes(ChunkContext& c, const std::uint8_t* p,
-                                                             __m512i v, std::uint64_t terminators,
+                                                             __m512i v, std::uint64_t specials,
+                                                             std::uint64_t terminators,
                                                              std::uint64_t numberBytes,
                                                              char*& out) {
         // A line number that runs past the chunk is left to the next one, with its
@@ -166,14 +167,16 @@ struct Avx512 : Avx2Steps {
         c.lines += countBits(lineStarts);
         // Most texts have four characters or fewer: where all of the chunk's do, slots of
         // four bytes hold them, half as many vectors to look up, transpose and compress.
-        const bool narrow = ahead.p == p ? !ahead.wide : !needsWideSlots(c, v, written);
+        const bool narrow =
+            ahead.p == p ? !ahead.wide : !needsWideSlots(c, v, specials & ~terminators, written);
         if (const std::uint8_t* next = p + advance; advance != 0 && ahead.end - next >= 128) {
             const __m512i nextV = load64(next);
             const ChunkMasks masks = classify64(nextV);
             // More bytes than will be written (those past an end marker): the guess may
             // only err towards wide slots.
             ahead = {next, ahead.end, masks,
-                     needsWideSlots(c, nextV, ~lineNumberBytes(masks.zeros))};
+                     needsWideSlots(c, nextV, masks.specials & ~masks.zeros,
+                                    ~lineNumberBytes(masks.zeros))};
         }
         if (narrow)
             putBySlots<4>(c, p, v, lineStarts, written, out);
@@ -182,12 +185,15 @@ struct Avx512 : Avx2Steps {
         return advance;
     }
 
-    // Whether a text of the written bytes of the chunk v has more than four characters.
+    // Whether a text of the written bytes of the chunk v has more than four characters,
+    // or is a control code's other than the tab's: only eight-byte slots look those up.
+    // nonZero: the special bytes of V::classify that are not zero.
     [[gnu::always_inline]] static bool needsWideSlots(const ChunkContext& c, __m512i v,
+                                                      std::uint64_t nonZero,
                                                       std::uint64_t written) {
-        const __m512i fifth =
-            lookUpPlane(c.tables.tokenPlanes[4], v, _mm512_movepi8_mask(v), written);
-        return _mm512_test_epi8_mask(fifth, fifth) != 0;
+        const __mmask64 high = _mm512_movepi8_mask(v);
+        const __m512i fifth = lookUpTokens(c.tables.tokenPlanes[4], v, written & high);
+        return (_mm512_test_epi8_mask(fifth, fifth) | (nonZero & ~high & written)) != 0;
     }
 
     // The texts of the written bytes of the chunk v at p, through slots of kSlot bytes:
@@ -204,13 +210,24 @@ struct Avx512 : Avx2Steps {
         const __mmask64 high = _mm512_movepi8_mask(bytes);
         const __mmask64 writtenInOrder =
             _mm512_movepi8_mask(_mm512_permutexvar_epi8(order, _mm512_movm_epi8(written)));
+        // Bytes 00 to 3F: the line end, the tab and other control codes, and characters
+        // that stand for themselves, as 40 to 7F all do. With four-byte slots the chunk
+        // has no control code but the tab, so the first two planes hold all their texts.
+        const __mmask64 tokens = writtenInOrder & high;
+        const __mmask64 upper = _mm512_movepi8_mask(_mm512_add_epi8(bytes, bytes));
+        const __mmask64 lowHalf = writtenInOrder & ~high & ~upper;
+        constexpr unsigned kLowHalfPlanes = kSlot == 4 ? 2 : 5;
         // The eighth plane is the texts' lengths, not written.
         const auto& planes = c.tables.tokenPlanes;
         __m512i looked[kSlot];
 #pragma GCC unroll 8
-        for (unsigned k = 0; k < kSlot; ++k)
-            looked[k] = k < 7 ? lookUpPlane(planes[k], bytes, high, writtenInOrder)
-                              : _mm512_setzero_si512();
+        for (unsigned k = 0; k < kSlot; ++k) {
+            looked[k] = k < 7 ? lookUpTokens(planes[k], bytes, tokens) : _mm512_setzero_si512();
+            if (k < kLowHalfPlanes)
+                looked[k] =
+                    _mm512_mask_permutexvar_epi8(looked[k], lowHalf, bytes, load64(planes[k]));
+        }
+        looked[0] = _mm512_mask_mov_epi8(looked[0], writtenInOrder & ~high & upper, bytes);
         __m512i slots[kSlot];
         transposeIntoSlots(looked, slots);
         if (c.numberMask != 0) {
@@ -270,7 +287,7 @@ struct Avx512 : Avx2Steps {
         const std::uint64_t numberBytes = lineNumberBytes(masks.zeros);
         const std::uint64_t specials = masks.specials & ~numberBytes;
         if (countBits(specials) <= kMostWalked) return walkChunk<Avx512>(c, p, specials, out);
-        return decodeByPlanes(c, p, v, masks.zeros & ~numberBytes, numberBytes, out);
+        return decodeByPlanes(c, p, v, specials, masks.zeros & ~numberBytes, numberBytes, out);
     }
 };
 
