@@ -131,6 +131,9 @@ struct Lookahead {
     const std::uint8_t* end;
     ChunkMasks masks;
     bool wide;
+    // By byte 80 + j: the top bit of byte j set when its text has five characters or more;
+    // by byte C0 + j: the next bit.
+    __m512i longTokens;
 };
 thread_local Lookahead ahead;
 
@@ -168,15 +171,16 @@ struct Avx512 : Avx2Steps {
         // Most texts have four characters or fewer: where all of the chunk's do, slots of
         // four bytes hold them, half as many vectors to look up, transpose and compress.
         const bool narrow =
-            ahead.p == p ? !ahead.wide : !needsWideSlots(c, v, specials & ~terminators, written);
+            ahead.p == p ? !ahead.wide : !needsWideSlots(v, specials & ~terminators, written);
         if (const std::uint8_t* next = p + advance; advance != 0 && ahead.end - next >= 128) {
             const __m512i nextV = load64(next);
             const ChunkMasks masks = classify64(nextV);
             // More bytes than will be written (those past an end marker): the guess may
             // only err towards wide slots.
-            ahead = {next, ahead.end, masks,
-                     needsWideSlots(c, nextV, masks.specials & ~masks.zeros,
-                                    ~lineNumberBytes(masks.zeros))};
+            ahead.p = next;
+            ahead.masks = masks;
+            ahead.wide =
+                needsWideSlots(nextV, masks.specials & ~masks.zeros, ~lineNumberBytes(masks.zeros));
         }
         if (narrow)
             putBySlots<4>(c, p, v, lineStarts, written, out);
@@ -188,12 +192,15 @@ struct Avx512 : Avx2Steps {
     // Whether a text of the written bytes of the chunk v has more than four characters,
     // or is a control code's other than the tab's: only eight-byte slots look those up.
     // nonZero: the special bytes of V::classify that are not zero.
-    [[gnu::always_inline]] static bool needsWideSlots(const ChunkContext& c, __m512i v,
-                                                      std::uint64_t nonZero,
+    [[gnu::always_inline]] static bool needsWideSlots(__m512i v, std::uint64_t nonZero,
                                                       std::uint64_t written) {
+        // One one-table permute, and the bit of C0 to FF moved to the top by an add.
         const __mmask64 high = _mm512_movepi8_mask(v);
-        const __m512i fifth = lookUpTokens(c.tables.tokenPlanes[4], v, written & high);
-        return (_mm512_test_epi8_mask(fifth, fifth) | (nonZero & ~high & written)) != 0;
+        const __mmask64 upper = _mm512_movepi8_mask(_mm512_add_epi8(v, v));
+        const __m512i flags = _mm512_permutexvar_epi8(v, ahead.longTokens);
+        const __mmask64 longTokens =
+            _mm512_movepi8_mask(_mm512_mask_add_epi8(flags, upper, flags, flags));
+        return (((longTokens & high) | (nonZero & ~high)) & written) != 0;
     }
 
     // The texts of the written bytes of the chunk v at p, through slots of kSlot bytes:
@@ -306,7 +313,14 @@ char* decodeRecordsAvx512(const PackedTextTables& tables, RecordState& state,
     // above); the samples are taken with 256-bit steps, for the same reason. Either way
     // gives the same text. decode_bench's sources sample at 14 to 60 (dense) and 4 to 11
     // (sparse).
-    ahead = {nullptr, bytes + count, {0, 0}, false};
+    // A fifth character that is not 0 gets its top bit from a saturating add.
+    const __m512i toTop = _mm512_set1_epi8(0x7F);
+    const __m512i fifths = _mm512_adds_epu8(load64(tables.tokenPlanes[4] + 128), toTop);
+    const __m512i upperFifths = _mm512_adds_epu8(load64(tables.tokenPlanes[4] + 192), toTop);
+    const __m512i longTokens = _mm512_or_si512(
+        _mm512_and_si512(fifths, _mm512_set1_epi8(static_cast<char>(0x80))),
+        _mm512_and_si512(_mm512_srli_epi16(upperFifths, 1), _mm512_set1_epi8(0x40)));
+    ahead = {nullptr, bytes + count, {0, 0}, false, longTokens};
     constexpr std::size_t kSampled = 128 + 64;
     if (count >= kSampled && specialsIn(bytes) + specialsIn(bytes + count / 2) <= 2 * kMostSampled)
         return decodeRecordsAvx2(tables, state, bytes, count, out);
