@@ -5,15 +5,17 @@
 //
 // A chunk with many special bytes (a dense listing) is decoded with no branch per byte:
 // the packed text of each of its 64 bytes is looked up as eight character planes (plane
-// k: byte k of every byte's packed text, two two-table byte permutes each), the planes
-// are transposed into eight-byte slots, one text a slot, and each vector of eight slots
-// is compressed in a register to its texts' characters and stored whole. Where all the
-// chunk's texts have four characters or fewer (most chunks), four planes and four-byte
-// slots do, half the work. A chunk with few special bytes is walked as the other vector
-// kernels walk it: copying its runs costs less there. A block whose samples have few
-// (long plain lines) is handed to the AVX2 kernel whole: with no 512-bit instruction in
-// it, the core keeps the clock that such instructions lower on some processors, and the
-// AVX2 kernel's 256-bit compares spread over more ports than 512-bit ones into masks.
+// k: byte k of every byte's packed text; a two-table byte permute for the tokens, and a
+// one-table one for the bytes below 40 where they need it), the planes are transposed
+// into eight-byte slots, one text a slot, and each vector of eight slots is compressed in
+// a register to its texts' characters and stored whole. Where all the chunk's texts have
+// four characters or fewer and none but the tab is a control code's (most chunks), four
+// planes and four-byte slots do, half the work. A chunk with few special bytes is walked
+// as the other vector kernels walk it: copying its runs costs less there. A block whose
+// samples have few (long plain lines) is handed to the AVX2 kernel whole: with no 512-bit
+// instruction in it, the core keeps the clock that such instructions lower on some
+// processors, and the AVX2 kernel's 256-bit compares spread over more ports than 512-bit
+// ones into masks.
 
 // GCC 12 warns of the undefined vector its own headers start some permutes from.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -64,15 +66,12 @@ constexpr Bytes64 kQuadSlotOrder = slotOrder(4);
     return static_cast<unsigned>(__builtin_popcountll(bits));
 }
 
-// Byte k of the packed texts of bytes (the chunk's, in slot order); high: their top bits;
-// written: the bytes whose texts are written, the others 0.
-[[gnu::always_inline]] inline __m512i lookUpPlane(const std::uint8_t (&plane)[256], __m512i bytes,
-                                                  __mmask64 high, __mmask64 written) {
-    const __m512i low =
-        _mm512_maskz_permutex2var_epi8(written & ~high, load64(plane), bytes, load64(plane + 64));
-    const __m512i upper = _mm512_maskz_permutex2var_epi8(written & high, load64(plane + 128), bytes,
-                                                         load64(plane + 192));
-    return _mm512_or_si512(low, upper);
+// Byte k of the packed texts of the tokens among bytes (the chunk's, in slot order, and
+// those of E6 to FF with them), the others 0. A two-table permute costs this processor two
+// one-table ones: the bytes below 80 are looked up apart, and only where they need it.
+[[gnu::always_inline]] inline __m512i lookUpTokens(const std::uint8_t (&plane)[256], __m512i bytes,
+                                                   __mmask64 tokens) {
+    return _mm512_maskz_permutex2var_epi8(tokens, load64(plane + 128), bytes, load64(plane + 192));
 }
 
 // Eight planes into eight vectors of eight slots: 8 x 64 bytes transposed in three rounds
@@ -132,15 +131,20 @@ struct Lookahead {
     const std::uint8_t* end;
     ChunkMasks masks;
     bool wide;
+    // By byte 80 + j: the top bit of byte j set when its text has five characters or more;
+    // by byte C0 + j: the next bit.
+    __m512i longTokens;
 };
 thread_local Lookahead ahead;
 
 // Walked chunks take the AVX2 kernel's steps; Avx512 adds the planes.
 struct Avx512 : Avx2Steps {
-    // As walkChunk returns, by the planes. terminators: the chunk's terminators;
-    // numberBytes: the bytes of the line numbers after them.
+    // As walkChunk returns, by the planes. specials: as walkChunk takes them;
+    // terminators: the chunk's terminators; numberBytes: the bytes of the line numbers
+    // after them.
     [[gnu::always_inline]] static std::size_t decodeByPlanes(ChunkContext& c, const std::uint8_t* p,
-                                                             __m512i v, std::uint64_t terminators,
+                                                             __m512i v, std::uint64_t specials,
+                                                             std::uint64_t terminators,
                                                              std::uint64_t numberBytes,
                                                              char*& out) {
         // A line number that runs past the chunk is left to the next one, with its
@@ -166,14 +170,17 @@ struct Avx512 : Avx2Steps {
         c.lines += countBits(lineStarts);
         // Most texts have four characters or fewer: where all of the chunk's do, slots of
         // four bytes hold them, half as many vectors to look up, transpose and compress.
-        const bool narrow = ahead.p == p ? !ahead.wide : !needsWideSlots(c, v, written);
+        const bool narrow =
+            ahead.p == p ? !ahead.wide : !needsWideSlots(v, specials & ~terminators, written);
         if (const std::uint8_t* next = p + advance; advance != 0 && ahead.end - next >= 128) {
             const __m512i nextV = load64(next);
             const ChunkMasks masks = classify64(nextV);
             // More bytes than will be written (those past an end marker): the guess may
             // only err towards wide slots.
-            ahead = {next, ahead.end, masks,
-                     needsWideSlots(c, nextV, ~lineNumberBytes(masks.zeros))};
+            ahead.p = next;
+            ahead.masks = masks;
+            ahead.wide =
+                needsWideSlots(nextV, masks.specials & ~masks.zeros, ~lineNumberBytes(masks.zeros));
         }
         if (narrow)
             putBySlots<4>(c, p, v, lineStarts, written, out);
@@ -182,12 +189,18 @@ struct Avx512 : Avx2Steps {
         return advance;
     }
 
-    // Whether a text of the written bytes of the chunk v has more than four characters.
-    [[gnu::always_inline]] static bool needsWideSlots(const ChunkContext& c, __m512i v,
+    // Whether a text of the written bytes of the chunk v has more than four characters,
+    // or is a control code's other than the tab's: only eight-byte slots look those up.
+    // nonZero: the special bytes of V::classify that are not zero.
+    [[gnu::always_inline]] static bool needsWideSlots(__m512i v, std::uint64_t nonZero,
                                                       std::uint64_t written) {
-        const __m512i fifth =
-            lookUpPlane(c.tables.tokenPlanes[4], v, _mm512_movepi8_mask(v), written);
-        return _mm512_test_epi8_mask(fifth, fifth) != 0;
+        // One one-table permute, and the bit of C0 to FF moved to the top by an add.
+        const __mmask64 high = _mm512_movepi8_mask(v);
+        const __mmask64 upper = _mm512_movepi8_mask(_mm512_add_epi8(v, v));
+        const __m512i flags = _mm512_permutexvar_epi8(v, ahead.longTokens);
+        const __mmask64 longTokens =
+            _mm512_movepi8_mask(_mm512_mask_add_epi8(flags, upper, flags, flags));
+        return (((longTokens & high) | (nonZero & ~high)) & written) != 0;
     }
 
     // The texts of the written bytes of the chunk v at p, through slots of kSlot bytes:
@@ -204,13 +217,24 @@ struct Avx512 : Avx2Steps {
         const __mmask64 high = _mm512_movepi8_mask(bytes);
         const __mmask64 writtenInOrder =
             _mm512_movepi8_mask(_mm512_permutexvar_epi8(order, _mm512_movm_epi8(written)));
+        // Bytes 00 to 3F: the line end, the tab and other control codes, and characters
+        // that stand for themselves, as 40 to 7F all do. With four-byte slots the chunk
+        // has no control code but the tab, so the first two planes hold all their texts.
+        const __mmask64 tokens = writtenInOrder & high;
+        const __mmask64 upper = _mm512_movepi8_mask(_mm512_add_epi8(bytes, bytes));
+        const __mmask64 lowHalf = writtenInOrder & ~high & ~upper;
+        constexpr unsigned kLowHalfPlanes = kSlot == 4 ? 2 : 5;
         // The eighth plane is the texts' lengths, not written.
         const auto& planes = c.tables.tokenPlanes;
         __m512i looked[kSlot];
 #pragma GCC unroll 8
-        for (unsigned k = 0; k < kSlot; ++k)
-            looked[k] = k < 7 ? lookUpPlane(planes[k], bytes, high, writtenInOrder)
-                              : _mm512_setzero_si512();
+        for (unsigned k = 0; k < kSlot; ++k) {
+            looked[k] = k < 7 ? lookUpTokens(planes[k], bytes, tokens) : _mm512_setzero_si512();
+            if (k < kLowHalfPlanes)
+                looked[k] =
+                    _mm512_mask_permutexvar_epi8(looked[k], lowHalf, bytes, load64(planes[k]));
+        }
+        looked[0] = _mm512_mask_mov_epi8(looked[0], writtenInOrder & ~high & upper, bytes);
         __m512i slots[kSlot];
         transposeIntoSlots(looked, slots);
         if (c.numberMask != 0) {
@@ -219,15 +243,23 @@ struct Avx512 : Avx2Steps {
             // next to it in memory. They are put in place by vector, and looked up first,
             // so that the loads from memory just written wait while the planes are worked
             // out.
-            alignas(64) std::uint8_t numbers[64 * kSlot + 8];
+            alignas(64) std::uint8_t numbers[kSlot * 65 + 8];
             constexpr PackedText kCharacters = ~(PackedText{0xFF} << kPackedLengthShift);
-            for (std::uint64_t left = lineStarts; left != 0; left &= left - 1) {
-                const auto at = static_cast<unsigned>(__builtin_ctzll(left));
+            const auto putNumber = [&](std::uint64_t left) {
+                const std::uint64_t at = _tzcnt_u64(left);
                 std::uint16_t number;  // the two bytes as they stand: x86-64 is little-endian
                 std::memcpy(&number, p + at + 1, 2);
                 const PackedText text = c.tables.lineNumbers[number] & kCharacters;
-                std::memcpy(numbers + kSlot * (at + 1), &text, 8);
-            }
+                std::memcpy(numbers + kSlot * at + kSlot, &text, 8);
+            };
+            // The first eight without a branch: the count of lines changes too much from
+            // chunk to chunk for the end of a loop to be predicted. Those past the last
+            // line (tzcnt gives 64 for none left) read the two bytes after the chunk,
+            // which it has behind it, and write past the slots that are read.
+            std::uint64_t left = lineStarts;
+#pragma GCC unroll 8
+            for (unsigned i = 0; i < 8; ++i, left &= left - 1) putNumber(left);
+            for (; left != 0; left &= left - 1) putNumber(left);
             const std::uint64_t numberSlots =
                 kSlot == 4 ? lineStarts << 1 | lineStarts << 2 : lineStarts << 1;
 #pragma GCC unroll 8
@@ -262,7 +294,7 @@ struct Avx512 : Avx2Steps {
         const std::uint64_t numberBytes = lineNumberBytes(masks.zeros);
         const std::uint64_t specials = masks.specials & ~numberBytes;
         if (countBits(specials) <= kMostWalked) return walkChunk<Avx512>(c, p, specials, out);
-        return decodeByPlanes(c, p, v, masks.zeros & ~numberBytes, numberBytes, out);
+        return decodeByPlanes(c, p, v, specials, masks.zeros & ~numberBytes, numberBytes, out);
     }
 };
 
@@ -281,7 +313,14 @@ char* decodeRecordsAvx512(const PackedTextTables& tables, RecordState& state,
     // above); the samples are taken with 256-bit steps, for the same reason. Either way
     // gives the same text. decode_bench's sources sample at 14 to 60 (dense) and 4 to 11
     // (sparse).
-    ahead = {nullptr, bytes + count, {0, 0}, false};
+    // A fifth character that is not 0 gets its top bit from a saturating add.
+    const __m512i toTop = _mm512_set1_epi8(0x7F);
+    const __m512i fifths = _mm512_adds_epu8(load64(tables.tokenPlanes[4] + 128), toTop);
+    const __m512i upperFifths = _mm512_adds_epu8(load64(tables.tokenPlanes[4] + 192), toTop);
+    const __m512i longTokens = _mm512_or_si512(
+        _mm512_and_si512(fifths, _mm512_set1_epi8(static_cast<char>(0x80))),
+        _mm512_and_si512(_mm512_srli_epi16(upperFifths, 1), _mm512_set1_epi8(0x40)));
+    ahead = {nullptr, bytes + count, {0, 0}, false, longTokens};
     constexpr std::size_t kSampled = 128 + 64;
     if (count >= kSampled && specialsIn(bytes) + specialsIn(bytes + count / 2) <= 2 * kMostSampled)
         return decodeRecordsAvx2(tables, state, bytes, count, out);
