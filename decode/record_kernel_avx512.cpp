@@ -313,7 +313,11 @@ char* decodeRecordsAvx512(const PackedTextTables& tables, RecordState& state,
     // above); the samples are taken with 256-bit steps, for the same reason. Either way
     // gives the same text. decode_bench's sources sample at 14 to 60 (dense) and 4 to 11
     // (sparse).
-    // A fifth character that is not 0 gets its top bit from a saturating add.
+    constexpr std::size_t kSampled = 128 + 64;
+    if (count >= kSampled && specialsIn(bytes) + specialsIn(bytes + count / 2) <= 2 * kMostSampled)
+        return decodeRecordsAvx2(tables, state, bytes, count, out);
+    // Only after that choice, so that a sparse block meets no 512-bit instruction. A fifth
+    // character that is not 0 gets its top bit from a saturating add.
     const __m512i toTop = _mm512_set1_epi8(0x7F);
     const __m512i fifths = _mm512_adds_epu8(load64(tables.tokenPlanes[4] + 128), toTop);
     const __m512i upperFifths = _mm512_adds_epu8(load64(tables.tokenPlanes[4] + 192), toTop);
@@ -321,9 +325,6 @@ char* decodeRecordsAvx512(const PackedTextTables& tables, RecordState& state,
         _mm512_and_si512(fifths, _mm512_set1_epi8(static_cast<char>(0x80))),
         _mm512_and_si512(_mm512_srli_epi16(upperFifths, 1), _mm512_set1_epi8(0x40)));
     ahead = {nullptr, bytes + count, {0, 0}, false, longTokens};
-    constexpr std::size_t kSampled = 128 + 64;
-    if (count >= kSampled && specialsIn(bytes) + specialsIn(bytes + count / 2) <= 2 * kMostSampled)
-        return decodeRecordsAvx2(tables, state, bytes, count, out);
     return decodeRecordsVector<Avx512>(tables, state, bytes, count, out);
 }
 
