@@ -210,7 +210,10 @@ start_window() {
   wid=$(timeout 60 xdotool search --sync --onlyvisible --name '^dragdrop to recode$' | head -n1)
   if [ -z "$wid" ]; then
     echo "FAIL: no window within 60 s" >&2; cat "$work/app.err" >&2
-    gone "$app_pid" && echo "the program has ended" >&2
+    if gone "$app_pid"; then
+      wait "$app_pid"
+      echo "the program has ended, with exit status $?" >&2
+    fi
     [ ! -e "$work/openbox.log" ] || cat "$work/openbox.log" >&2
     exit 1
   fi
