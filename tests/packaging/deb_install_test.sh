@@ -169,7 +169,10 @@ if [ -n "$wid" ]; then
       convert "$work/screen.png" "$root/tmp/work/theme-icon.png" -geometry +16+16 -composite \
         "$screenshot" && say "screenshot in $screenshot"
   fi
-  check_close_request "$wid" "$app_pid"
+  # Beside the other roots on two cores, the close may wait a while for the processor.
+  failed_before=$failures
+  check_close_request "$wid" "$app_pid" 60
+  [ "$failures" -eq "$failed_before" ] || { xwininfo -id "$wid" 2>&1 | head -n 3; cat "$work/app.log"; } >&2
 fi
 
 # The window on Wayland, through the recommended plugin, under weston's headless backend
