@@ -10,8 +10,7 @@
 # usage: drop_queue_window_test.sh DRAG_SOURCE[:...] CLI CLIPBOARD_TEXT|- PROGRAM...
 # CLI: the Linux converter, which gives the text to compare with. CLIPBOARD_TEXT "-" leaves
 # out what the view shows (a Wine program's clipboard reaches X only slowly). Over the
-# window each drag goes on once the window has answered where the pointer is, when the drag
-# source says so ("status" lines); else after DROP_PAUSE seconds (slower targets need more).
+# window each drag goes on once the window has answered where the pointer is.
 # DROP_FETCHED_AFTER=1 for a window that fetches a drop's list after the drop (Qt's; a Wine
 # program has fetched it during the drag): each drag then waits for that fetch.
 # Exits with 77 (skipped) when no DRAG_SOURCE exists.
@@ -19,14 +18,6 @@ set -u
 drag_sources=$1 cli=$2 clipboard_text=$3; shift 3
 source "$(dirname "$0")/../support/test_lib.sh"
 pick_drag_source "$drag_sources"
-pause=${DROP_PAUSE:-0.15}
-# Whether the drag source prints the target's answers.
-answers_told=false
-grep -aq 'status %d' "$drag_source" && answers_told=true
-# Whether the drag source can stay until the program has ended: a busy program answers a
-# drag late, and Wine's then reads the drag source's window, which must still be there.
-stay=()
-grep -aq -- '--while' "$drag_source" && stay=(--while)
 
 start_desktop --window-manager
 
@@ -34,14 +25,15 @@ start_desktop --window-manager
 # once in columns left of the window, then each dragged onto the target in turn once the
 # drop before it was answered; prints the answers, one a line, in the order of the drops, and
 # how long the drops took in all to standard error. The drag sources stay until the
-# program has ended, where they can.
+# program has ended: a busy program answers a drag late, and Wine's then reads the drag
+# source's window, which must still be there.
 drag_each() {
-  local tx=$1 ty=$2 name=$3 i=0 n sx sy file started fetches spids=(); shift 3
+  local tx=$1 ty=$2 name=$3 i=0 n sx sy file started fetches; shift 3
   for file in "$@"; do
     "${emulator[@]}" "$drag_source" --at $((10 + (i / 10) * 130)),$((10 + (i % 10) * 72)) \
-      --size 120x60 --timeout 120 ${stay[@]+"${stay[@]}" "$app_pid"} --files "$file" \
+      --size 120x60 --timeout 120 --while "$app_pid" --files "$file" \
       > "$work/$name$i.out" 2> "$work/$name$i.err" &
-    spids+=($!) pids+=($!)
+    pids+=($!)
     i=$((i + 1))
   done
   n=$i
@@ -54,9 +46,9 @@ drag_each() {
     xdotool mousemove $((sx + 60)) $((sy + 30)) sleep 0.05 mousedown 1
     waitfor 10 grep -q '^dragging' "$work/$name$i.out" || echo "  drag $i did not start" >&2
     xdotool mousemove $((sx + 70)) $((sy + 40)) sleep 0.02
-    over "$tx" "$ty" "$work/$name$i.out"
-    over $((tx + 4)) $((ty + 3)) "$work/$name$i.out"
-    fetches=$(fetched "$work/$name$i.out")
+    drag_answered_over "$tx" "$ty" "$work/$name$i.out"
+    drag_answered_over $((tx + 4)) $((ty + 3)) "$work/$name$i.out"
+    fetches=$(lines_in '^fetched$' "$work/$name$i.out")
     xdotool mouseup 1
     # The next drag takes the drag selection over: a window that fetched this drop's list
     # only then would be given the next one's. So each waits for the answer to the drop
@@ -65,34 +57,13 @@ drag_each() {
     # and saves are still busy meanwhile.
     waitfor 60 grep -qxE 'copy|move|link|none' "$work/$name$i.out"
     [ "${DROP_FETCHED_AFTER:-}" != 1 ] || grep -qx none "$work/$name$i.out" ||
-      waitfor 60 fetched_since "$work/$name$i.out" "$fetches" ||
+      waitfor 60 more_lines_in '^fetched$' "$work/$name$i.out" "$fetches" ||
       echo "  drop $i: its list not fetched after the drop within 60 s" >&2
   done
   echo "  $n drops in $((($(date +%s%N) - started) / 1000000)) ms" >&2
   for ((i = 0; i < n; i++)); do
-    if [ ${#stay[@]} -gt 0 ]; then
-      waitfor 30 grep -qxE 'copy|move|link|none' "$work/$name$i.out"
-    else
-      waitfor 30 gone "${spids[i]}" || kill "${spids[i]}"
-    fi
     dropped_as "$work/$name$i.out"
   done
-}
-
-fetched() { grep -cx fetched "$1"; }
-fetched_since() { [ "$(fetched "$1")" -gt "$2" ]; }  # fetched_since SOURCE_OUTPUT COUNT
-# over X Y SOURCE_OUTPUT: the dragged pointer to X Y, until the target has answered there.
-answers() { grep -c '^status' "$1"; }
-answered_since() { [ "$(answers "$1")" -gt "$2" ]; }  # answered_since SOURCE_OUTPUT COUNT
-over() {
-  local before
-  before=$(answers "$3")
-  xdotool mousemove "$1" "$2"
-  if $answers_told; then
-    waitfor 30 answered_since "$3" "$before" || echo "  no answer at $1,$2 within 30 s" >&2
-  else
-    sleep "$pause"
-  fi
 }
 
 saved_as_converter() {  # saved_as_converter SOURCE CLI_OPTIONS...: FILE.txt byte for byte

@@ -135,15 +135,17 @@ drag_press() {  # drag_press DRAG_SOURCE DRAG_SOURCE_ARGS...
 }
 # Moves the dragged pointer to X Y and waits until the target has answered there: a drop
 # target answers each position it is sent (30 s at most, and then drops anyway, saying so).
-answers_more_than() { [ "$(grep -c '^status' "$work/drag.out")" -gt "$1" ]; }
-drag_answered_over() {  # drag_answered_over X Y
-  local before
-  before=$(grep -c '^status' "$work/drag.out")
+# SOURCE_OUTPUT: what the drag source prints (default: that of drag).
+drag_answered_over() {  # drag_answered_over X Y [SOURCE_OUTPUT]
+  local out=${3:-$work/drag.out} before
+  before=$(lines_in '^status' "$out")
   xdotool mousemove "$1" "$2"
-  waitfor 30 answers_more_than "$before" ||
+  waitfor 30 more_lines_in '^status' "$out" "$before" ||
     echo "drag: no answer from the target at $1,$2 within 30 s" >&2
   [ -z "${DRAG_PAUSE:-}" ] || sleep "$DRAG_PAUSE"
 }
+lines_in() { grep -c "$1" "$2"; }  # lines_in PATTERN FILE: how many lines match
+more_lines_in() { [ "$(lines_in "$1" "$2")" -gt "$3" ]; }  # more_lines_in PATTERN FILE COUNT
 
 # Shift held over the window: a file manager's "move", which must still be answered copy,
 # saved again, and leave the dropped file where it is.
